@@ -1,0 +1,63 @@
+// The content file VELOR.TXT: fixed regions of fixed-length lines, read at
+// absolute byte offsets.  Every reader opens the file, seeks, reads its run
+// of lines and closes it again.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr const char* content_file = "VELOR.TXT";
+inline constexpr std::int32_t content_size = 63165;
+
+// Subject pages: 14 pages of 21 lines x 72 bytes.
+inline constexpr std::int32_t subject_pages_at = 0;
+inline constexpr int page_lines = 21;
+inline constexpr int page_line_bytes = 72;
+inline constexpr std::int32_t page_bytes = page_lines * page_line_bytes;  // 1512
+
+// Question records: 168 records of 5 lines x 41 bytes.
+inline constexpr std::int32_t questions_at = 21168;
+inline constexpr int question_lines = 5;
+inline constexpr int question_line_bytes = 41;
+inline constexpr std::int32_t question_bytes = question_lines * question_line_bytes;  // 205
+inline constexpr int question_count = 168;
+
+// Guide pages: 3 pages of 21 lines x 72 bytes; page 1 carries the title
+// check text in its line 0, bytes 23..42 (offsets 57143..57162), reversed.
+inline constexpr std::int32_t guide_pages_at = 55608;
+inline constexpr std::int32_t title_check_at = 57143;
+inline constexpr int title_check_bytes = 20;
+
+// Stage texts: 6 texts of 5 lines x 60 bytes; text j is shown before stage j + 2.
+inline constexpr std::int32_t stage_texts_at = 60144;
+inline constexpr int stage_text_lines = 5;
+inline constexpr int stage_text_line_bytes = 60;
+inline constexpr std::int32_t stage_text_bytes = stage_text_lines * stage_text_line_bytes;  // 300
+
+// The name-entry help page: 15 lines x 76 bytes.  Its last line carries the
+// frame check marks at bytes 67, 70 and 74 (offsets 63075, 63078, 63082).
+inline constexpr std::int32_t help_page_at = 61944;
+inline constexpr int help_lines = 15;
+inline constexpr int help_line_bytes = 76;
+inline constexpr std::int32_t frame_marks_at = 63075;
+inline constexpr int frame_marks_bytes = 9;
+
+// Preset result records: 3 records of 27 bytes, the file's last 81 bytes.
+inline constexpr std::int32_t presets_at = 63084;
+inline constexpr int record_bytes = 27;
+inline constexpr int preset_bytes = 81;
+
+// Record number to offset.
+inline constexpr std::int32_t subject_page_offset(int k) { return subject_pages_at + page_bytes * k; }
+inline constexpr std::int32_t question_offset(std::int32_t q) { return questions_at + question_bytes * q; }
+inline constexpr std::int32_t guide_page_offset(int p) { return guide_pages_at + page_bytes * p; }
+inline constexpr std::int32_t stage_text_offset(int j) { return stage_texts_at + stage_text_bytes * j; }
+inline constexpr std::int32_t preset_offset(int i) { return presets_at + record_bytes * (i - 1); }
+
+static_assert(question_offset(0) == subject_page_offset(14));
+static_assert(guide_page_offset(0) == question_offset(168));
+static_assert(stage_texts_at == guide_page_offset(3));
+static_assert(help_page_at == stage_text_offset(6));
+static_assert(presets_at == help_page_at + help_lines * help_line_bytes);
+static_assert(content_size == presets_at + preset_bytes);
+static_assert(title_check_at == guide_page_offset(1) + 23);
+static_assert(frame_marks_at == help_page_at + 14 * help_line_bytes + 67);

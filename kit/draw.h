@@ -1,0 +1,109 @@
+// The drawing kit: colour setters, the fill string, panels, frames and
+// shadows, the save buffers that windows keep the screen under them in, and
+// the screen state that every screen shares (the menu highlight, the last
+// key, the line buffers, the caption tables).
+//
+// State lives in named globals with short names.  Each subsystem groups its
+// globals in one struct with their start values; the short names are
+// references into it, so resetting the struct resets the subsystem (tests
+// use reset_program_state(), app/main.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+using i16 = std::int16_t;
+using i32 = std::int32_t;
+
+struct KitState {
+  // Fill character and fill string (pan, blanky).
+  char bla[2] = " ";
+  char blan[2] = " ";
+  char blank[100] = "";
+  i16 x3 = 0;
+
+  // Save buffers; a buffer is shared by windows that are never open together.
+  unsigned char nama[2500] = {};
+  unsigned char bufff[2500] = {};
+  unsigned char buff[4126] = {};
+  unsigned char bufu[2500] = {};
+  unsigned char kuf[3000] = {};
+  unsigned char worro[2500] = {};
+  unsigned char worrod[2500] = {};
+  unsigned char buuf[40] = {};
+
+  // Menu highlight and the last key, shared by all menus and grids.
+  i16 so = 59, st = 9, xx = 0;
+  i16 t = 9, r = 2, nv = 5;
+  i16 a = 0;
+  i16 stt = 0, xxt = 0;
+
+  // Line buffers for lines read from the content file; the guide flag.
+  char neda[100] = "";
+  char nmad[100] = "";
+  i16 er = 0;
+
+  // The one file stream in use.
+  pf::File* stem = nullptr;
+};
+inline KitState kit_state;
+
+inline auto& bla = kit_state.bla;
+inline auto& blan = kit_state.blan;
+inline auto& blank = kit_state.blank;
+inline auto& x3 = kit_state.x3;
+inline auto& nama = kit_state.nama;
+inline auto& bufff = kit_state.bufff;
+inline auto& buff = kit_state.buff;
+inline auto& bufu = kit_state.bufu;
+inline auto& kuf = kit_state.kuf;
+inline auto& worro = kit_state.worro;
+inline auto& worrod = kit_state.worrod;
+inline auto& buuf = kit_state.buuf;
+inline auto& so = kit_state.so;
+inline auto& st = kit_state.st;
+inline auto& xx = kit_state.xx;
+inline auto& t = kit_state.t;
+inline auto& r = kit_state.r;
+inline auto& nv = kit_state.nv;
+inline auto& a = kit_state.a;
+inline auto& stt = kit_state.stt;
+inline auto& xxt = kit_state.xxt;
+inline auto& neda = kit_state.neda;
+inline auto& nmad = kit_state.nmad;
+inline auto& er = kit_state.er;
+inline auto& stem = kit_state.stem;
+
+// Caption tables: str (main menu 0-4 and quiz menu 5-7, 14 characters;
+// end-of-quiz buttons 8 and 9, 12 characters) and sta (the fourteen subject
+// names, 17 characters each, in subject order).  Display code page, visual
+// order, NUL-terminated.
+extern const char* const str[10];
+extern const char* const sta[14];
+
+// Colour setters.
+int tc(int s);   // foreground 0..15
+int tb(int d);   // background 0..7
+
+// The fill string: blank = x3 copies of bla[0].
+int blanky();
+
+// Fill the cells strictly inside the box (x, y)-(x1, y1) with the fill
+// character in the current colours.
+int pan(int x, int y, int x1, int y1);
+
+// A double-line frame on the outermost ring of what pan fills for the box.
+int panj(int x, int y, int f, int g);
+
+// The shadow of a caption of a3 characters at column a1, row a2.
+int saye(int a1, int a2, int a3);
+
+// The shadow of the panel whose outer box is (x, y, x1, y1).
+int say_nav(int x, int y, int x1, int y1);
+
+// Write a display string at a position (a convenience over con_goto and
+// con_write used by every screen).
+void put_at(int col, int row, const char* s);
+// Write a number in decimal ("%d") at a position.
+void put_num(int col, int row, long n);

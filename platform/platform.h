@@ -1,0 +1,84 @@
+// The services the program calls: a VGA-like text console, the keyboard,
+// the PC speaker and a millisecond timer, DOS-style file streams and the
+// command interpreter.  The program knows nothing else of the machine; the
+// backends (headless, window, terminal) sit behind these calls.
+//
+// Positions count from 1: column 1..80, row 1..25.  Colours are the sixteen
+// text-mode colour numbers; an attribute byte is blink*128 + bg*16 + fg.
+#pragma once
+
+#include <cstdint>
+
+namespace pf {
+
+inline constexpr int screen_cols = 80;
+inline constexpr int screen_rows = 25;
+
+// ---- Text console -------------------------------------------------------
+void con_goto(int col, int row);        // a position outside the screen is ignored
+int con_col();                          // cursor column (1..80)
+int con_row();                          // cursor row (1..25)
+void con_write(const char* s);          // bytes up to the first NUL, literally, in the current
+                                        // colours; continues on the next row after column 80
+void con_write_n(const char* s, int n); // exactly n bytes, NULs included (shown as empty cells)
+void con_fg(int colour);                // foreground 0..15, background unchanged
+void con_bg(int colour);                // background 0..7, foreground unchanged
+void con_attr(int attribute);           // the whole attribute byte, blink bit included
+int con_current_attr();
+void con_clear();                       // every cell blank in the current colours, cursor to 1,1
+// Save the rectangle left..right x top..bottom (inclusive) into buf, two
+// bytes per cell (character, attribute), row by row; restore puts it back.
+void con_save(int left, int top, int right, int bottom, void* buf);
+void con_restore(int left, int top, int right, int bottom, const void* buf);
+void con_cursor_hidden();
+void con_cursor_underline();
+
+// ---- Keyboard -----------------------------------------------------------
+// Blocking read of one key code.  An extended key yields 0, then its scan
+// code at the next read.  Keys typed meanwhile stay queued.
+int kbd_read();
+
+// ---- PC speaker and timer -------------------------------------------------
+void spk_on(int hz);     // 18 Hz or less leaves the speaker silent
+void spk_off();
+void wait_ms(int ms);    // a wait on a monotonic clock; consecutive waits do not drift
+// One tone: speaker on at hz, wait ms, speaker off.
+void tone(int hz, int ms);
+
+// ---- Files --------------------------------------------------------------
+// DOS names: "C:\DIR\NAME.EXT" lives under the folder that stands for drive
+// C:, a name without a drive in the current folder; names match case-blind.
+struct File;
+enum class Mode {
+  read,          // "r"  : existing file, reading
+  update,        // "r+" : existing file, reading and writing, not truncated
+  create,        // "w+" : created (or emptied) for reading and writing
+  write_binary,  // "wb" : created (or emptied) for writing
+};
+File* file_open(const char* dos_name, Mode mode);  // nullptr on failure
+int file_close(File* f);                           // flushes written data to the disk first
+bool file_seek(File* f, std::int32_t offset);      // from the start
+bool file_seek_end(File* f);
+std::int32_t file_tell(File* f);
+int file_read(File* f, void* buf, int n);          // bytes read, 0 at or past the end
+int file_write(File* f, const void* buf, int n);   // bytes written; all or nothing
+bool make_folder(const char* dos_name);
+
+// ---- Command interpreter -------------------------------------------------
+// Runs a command line with its output to the null device and waits for it.
+void run_command(const char* line);
+
+// ---- The program's end ---------------------------------------------------
+// Thrown by a key read (or a wait) when the backend must stop the program:
+// the headless key script is used up, the window was closed.  main catches it.
+struct ProgramEnd {
+  const char* reason;
+};
+
+}  // namespace pf
+
+// The program itself: the start-up and the main menu.  The platform's own
+// main() sets up the backend, then calls it.
+namespace talo {
+int main();
+}
