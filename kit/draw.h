@@ -43,6 +43,7 @@ struct KitState {
   char neda[100] = "";
   char nmad[100] = "";
   i16 er = 0;
+  i32 ll = 0;  // a 32-bit offset or count, as the screen using it needs
 
   // The one file stream in use.
   pf::File* stem = nullptr;
@@ -73,6 +74,7 @@ inline auto& xxt = kit_state.xxt;
 inline auto& neda = kit_state.neda;
 inline auto& nmad = kit_state.nmad;
 inline auto& er = kit_state.er;
+inline auto& ll = kit_state.ll;
 inline auto& stem = kit_state.stem;
 
 // Caption tables: str (main menu 0-4 and quiz menu 5-7, 14 characters;

@@ -1,0 +1,13 @@
+#include "app/main.h"
+#include "kit/sound.h"
+#include "quiz/state.h"
+#include "results/state.h"
+
+void reset_program_state() {
+  kit_state = KitState{};
+  sound_state = SoundState{};
+  curtain_state = CurtainState{};
+  quiz_state = QuizState{};
+  startup_state = StartupState{};
+  results_state = ResultsState{};
+}

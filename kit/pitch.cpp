@@ -1,0 +1,64 @@
+#include <cstring>
+
+#include "kit/sound.h"
+#include "texts/kit.h"
+
+using namespace pf;
+
+namespace {
+// The bar starts at column 22 of row 15; its end column is 22 + f.
+constexpr int bar_col = 22;
+constexpr int bar_row = 15;
+constexpr int value_row = 13;
+constexpr int max_pitch = 25;
+
+void build_bar() {
+  x3 = f;
+  blanky();
+  std::strcpy(blook, blank);
+}
+}  // namespace
+
+int sonnd() {
+  con_save(14, 6, 54, 18, kuf);
+  tb(5);
+  pan(14, 6, 54, 18);
+  tc(10);
+  panj(14, 6, 54, 18);
+  tc(15);
+  put_at(22, 9, txt::pitch_title);
+  tc(11);
+  put_at(21, 11, txt::pitch_scale);
+
+  tc(14);
+  so = static_cast<i16>(bar_col + std::strlen(blook));
+  put_num(so - 1, value_row, f);
+  put_at(bar_col, bar_row, blook);
+  bla[0] = static_cast<char>(0xDF);
+  con_cursor_underline();
+  con_goto(so, bar_row);
+
+  // The keys change f at once; Enter and Esc both keep what the dialog shows.
+  do {
+    a = static_cast<i16>(kbd_read());
+    if (a == 75 || a == 77) {
+      con_cursor_hidden();
+      if (a == 75 && f > 0) --so;
+      if (a == 77 && f < max_pitch) ++so;
+      f = static_cast<i16>(so - bar_col);
+      put_at(so - 2, value_row, "     ");
+      put_num(so - 1, value_row, f);
+      build_bar();
+      if (a == 75) put_at(so, bar_row, " ");
+      put_at(bar_col, bar_row, blook);
+      con_cursor_underline();
+    }
+  } while (a != 13 && a != 27);
+
+  a = 0;
+  con_restore(14, 6, 54, 18, kuf);
+  bla[0] = ' ';
+  con_cursor_hidden();
+  tb(1);
+  return 0;
+}
