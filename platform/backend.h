@@ -1,0 +1,58 @@
+// The seam between the platform core and the thing that shows the screen,
+// takes the keys and plays the speaker: the headless runner now, a window
+// and a terminal later.  The core (console, keyboard queue, speaker, timer)
+// calls a backend only through this class; a backend calls back into the
+// core through push_key() and reads the screen through screen().
+//
+// The core never includes a toolkit header: every backend lives in its own
+// source file of the talo_backends library.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/codepage.h"
+#include "platform/runtime.h"
+
+namespace pf {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The program's clock in milliseconds since the backend was made.  The
+  // headless backend keeps a virtual clock that only waits move; real
+  // backends use a monotonic clock (steady_ms()).
+  virtual std::int64_t now_ms() = 0;
+
+  // Return when now_ms() has reached deadline_ms, pumping events meanwhile
+  // (keys typed now go to push_key and stay queued).  May throw ProgramEnd,
+  // for instance when the window is closed.
+  virtual void wait_until(std::int64_t deadline_ms) = 0;
+
+  // Show the screen as it is now; called when the program begins a wait or
+  // a key read.  The cells, cursor and font are those of screen().
+  virtual void present(const Screen& s) = 0;
+
+  // Handle pending events without blocking (keys go to push_key).
+  virtual void pump() {}
+
+  // Block until at least one key has been pushed with push_key, or throw
+  // ProgramEnd when no key can come any more (headless: the key script is
+  // used up; window: it was closed).
+  virtual void wait_for_key() = 0;
+
+  // The speaker changed at t_ms on the program's clock: on at hz, or off
+  // when hz is 0 (requests of 18 Hz or less arrive as 0).
+  virtual void speaker(std::int64_t t_ms, int hz) = 0;
+};
+
+// A monotonic millisecond clock for real backends.
+std::int64_t steady_ms();
+
+// The Unicode character a terminal backend shows for a cell's byte.
+inline char32_t cell_unicode(std::uint8_t ch) { return cp::to_unicode(ch); }
+
+// Attribute bit 7: the cell blinks (backgrounds are 0..7 then).
+inline bool cell_blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
+
+}  // namespace pf

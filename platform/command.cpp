@@ -1,0 +1,60 @@
+// The command interpreter.  It never starts a host program: it knows the
+// one command line the program gives it, running the font program
+// ("C:\DOS\TALO.TMP\qlx.com > nul"), and does what that .COM file would do
+// on a VGA adapter when it is the program's own font program: 400 scan
+// lines, the 80 x 25 colour text mode (which clears the screen), and the
+// 256 glyphs of its table loaded as the screen font.  Anything else runs
+// nothing.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "platform/font.h"
+#include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/runtime.h"
+
+namespace pf {
+namespace {
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trim(const std::string& s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return s.substr(b, e - b);
+}
+
+// "NAME > nul", case-blind, blanks around the redirection allowed: NAME, or
+// empty when the line is not of that form or NAME is no .COM file.
+std::string com_name(const char* line) {
+  const std::string text = trim(line);
+  const std::size_t gt = text.find('>');
+  if (gt == std::string::npos || lower(trim(text.substr(gt + 1))) != "nul") return {};
+  const std::string name = trim(text.substr(0, gt));
+  if (name.size() < 5 || name.find_first_of(" \t") != std::string::npos) return {};
+  if (lower(name.substr(name.size() - 4)) != ".com") return {};
+  return name;
+}
+
+}  // namespace
+
+void run_command(const char* line) {
+  trace_run(line);
+  const std::string name = com_name(line);
+  if (name.empty()) return;
+  File* f = file_open(name.c_str(), Mode::read);
+  if (!f) return;
+  static unsigned char program[fontprog_bytes + 1];
+  const int n = file_read(f, program, fontprog_bytes + 1);
+  file_close(f);
+  if (n != fontprog_bytes || std::memcmp(program, talo_fontprog, fontprog_code_bytes) != 0) return;
+  reset_video_mode();
+  load_font(program + fontprog_code_bytes);
+}
+
+}  // namespace pf

@@ -1,0 +1,28 @@
+// Pictures of the screen: 640 x 400 pixels, every cell drawn 8 x 16 with
+// the font in use, in the sixteen colours of the VGA text palette.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/runtime.h"
+
+namespace pf {
+
+inline constexpr int image_width = 640;   // 80 cells of 8 pixels
+inline constexpr int image_height = 400;  // 25 cells of 16 pixels
+inline constexpr int cursor_first_row = 14;  // the underline cursor covers glyph rows 14-15,
+inline constexpr int cursor_last_row = 15;   // as a mode-3 cursor with a 16-line font
+
+// The VGA text palette, R G B for colours 0..15.
+extern const std::uint8_t vga_palette[16][3];
+
+// Draw the screen into rgb (image_width * image_height * 3 bytes, rows from
+// the top).  Blinking cells are shown in their visible phase; the cursor is
+// an underline in the cell's foreground colour when it is visible.
+void render_rgb(const Screen& s, std::uint8_t* rgb);
+
+// Write the picture of the screen as an 8-bit RGB PNG; false on failure.
+bool write_png(const std::string& path, const Screen& s);
+
+}  // namespace pf

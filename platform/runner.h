@@ -1,0 +1,23 @@
+// The runner: what the executable's main() does around the program.  It
+// reads the options (the program itself reads none), sets up the backend,
+// the key script, the trace, the screenshots and drive C:, runs the
+// program and ends the run.
+//
+//   --video=window|terminal|headless   how to show the screen
+//   --keys=FILE      keys to type first (the key script format: keyscript.h)
+//   --trace=FILE     write the JSON Lines trace of the run
+//   --png-dir=DIR    a PNG of the screen at every key read
+//   --drive-c=DIR    the folder that stands for drive C:
+//   --help           the list of options
+//
+// The folder for drive C: is --drive-c, else $TALO_DRIVE_C, else the
+// default of default_drive_c(); it is made when missing.
+#pragma once
+
+namespace pf {
+
+// Exit status: the program's own (0), 0 after --help, 2 when an option,
+// the key script, a folder, the trace file or the backend cannot be used.
+int run_main(int argc, char** argv, int (*program)());
+
+}  // namespace pf

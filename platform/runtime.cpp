@@ -1,0 +1,206 @@
+// The session of a run: the keyboard queue, the speaker, the millisecond
+// timer, the trace and the screenshots, all on the backend's clock.
+#include "platform/runtime.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <ostream>
+
+#include "platform/backend.h"
+#include "platform/internal.h"
+#include "platform/png.h"
+#include "platform/trace.h"
+
+namespace pf {
+namespace {
+
+// Tones of 18 Hz or less leave the speaker off: the slowest square wave the
+// PC timer chip can make at its 1193182 Hz clock is 1193182 / 65536 = 18.2 Hz.
+constexpr int silent_max_hz = 18;
+
+// How far a wait may start behind the deadline the previous wait left
+// before that deadline is dropped: waits closer together than this keep one
+// running deadline (a 50 x 6 ms sweep lasts 300 ms however long the drawing
+// between its steps takes); after a longer gap the next wait counts from
+// now.  A quarter of a second is far above the drawing time of any screen
+// and well below a pause that anybody would notice.
+constexpr std::int64_t catch_up_ms = 250;
+
+struct Session {
+  Backend* backend = nullptr;
+  std::deque<int> keys;
+  std::ostream* trace = nullptr;
+  std::string png_dir;
+  int png_count = 0;
+  bool png_failed = false;
+
+  bool deadline_valid = false;  // the running deadline of consecutive waits
+  std::int64_t deadline = 0;
+
+  bool speaker_on = false;
+  int speaker_hz = 0;
+  std::int64_t speaker_since = 0;
+
+  std::int64_t virtual_now = 0;  // the clock when no backend is set
+};
+
+Session& session() {
+  static Session s;
+  return s;
+}
+
+std::string& drive_c_dir() {
+  static std::string dir;
+  return dir;
+}
+
+void trace_line(const std::string& line) {
+  if (Session& s = session(); s.trace) *s.trace << line << '\n';
+}
+
+void present() {
+  if (Session& s = session(); s.backend) s.backend->present(screen());
+}
+
+// The tone that sounds now ends: its trace line and the speaker off.
+void end_tone(int ms) {
+  Session& s = session();
+  if (!s.speaker_on) return;
+  trace_line(trace::tone_line(s.speaker_since, s.speaker_hz, ms));
+  s.speaker_on = false;
+  if (s.backend) s.backend->speaker(now_ms(), 0);
+}
+
+void screen_event() {
+  Session& s = session();
+  trace_line(trace::screen_line(now_ms(), screen()));
+  if (s.trace) s.trace->flush();
+  if (s.png_dir.empty()) return;
+  char name[16];
+  std::snprintf(name, sizeof name, "%06d.png", ++s.png_count);
+  if (!write_png(s.png_dir + "/" + name, screen()) && !s.png_failed) {
+    s.png_failed = true;
+    std::fprintf(stderr, "talo: cannot write %s/%s\n", s.png_dir.c_str(), name);
+  }
+}
+
+}  // namespace
+
+std::int64_t steady_ms() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void start(const Setup& setup) {
+  Session& s = session();
+  s = Session{};
+  s.backend = setup.backend;
+  s.keys.assign(setup.keys.begin(), setup.keys.end());
+  s.trace = setup.trace;
+  s.png_dir = setup.png_dir;
+  set_drive_c(setup.drive_c);
+  reset_console();
+}
+
+void finish(int status, const char* reason) {
+  Session& s = session();
+  end_tone(static_cast<int>(now_ms() - s.speaker_since));
+  trace_line(trace::end_line(now_ms(), status, reason, screen()));
+  if (s.trace) s.trace->flush();
+  present();
+  s.backend = nullptr;  // the run is over: the backend and the trace may go
+  s.trace = nullptr;
+}
+
+void push_key(int code) { session().keys.push_back(code); }
+
+std::int64_t now_ms() {
+  Session& s = session();
+  return s.backend ? s.backend->now_ms() : s.virtual_now;
+}
+
+void trace_run(const char* line) { trace_line(trace::run_line(now_ms(), line)); }
+
+// ---- Keyboard -----------------------------------------------------------
+
+int kbd_read() {
+  Session& s = session();
+  screen_event();
+  present();
+  if (s.backend) s.backend->pump();
+  while (s.keys.empty()) {
+    if (!s.backend) throw ProgramEnd{"keys exhausted"};
+    s.backend->wait_for_key();
+  }
+  const int code = s.keys.front();
+  s.keys.pop_front();
+  trace_line(trace::key_line(now_ms(), code));
+  s.deadline_valid = false;  // the next wait counts from the key
+  return code;
+}
+
+// ---- Speaker and timer ----------------------------------------------------
+
+void wait_ms(int ms) {
+  Session& s = session();
+  if (ms < 0) ms = 0;
+  const std::int64_t now = now_ms();
+  trace_line(trace::wait_line(now, ms));
+  present();
+  const bool keep = s.deadline_valid && now - s.deadline <= catch_up_ms;
+  s.deadline = (keep ? s.deadline : now) + ms;
+  s.deadline_valid = true;
+  if (s.backend) {
+    s.backend->wait_until(s.deadline);
+  } else if (s.virtual_now < s.deadline) {
+    s.virtual_now = s.deadline;
+  }
+}
+
+void spk_on(int hz) {
+  Session& s = session();
+  end_tone(static_cast<int>(now_ms() - s.speaker_since));
+  s.speaker_on = true;
+  s.speaker_hz = hz;
+  s.speaker_since = now_ms();
+  if (s.backend) s.backend->speaker(s.speaker_since, hz > silent_max_hz ? hz : 0);
+}
+
+void spk_off() {
+  Session& s = session();
+  end_tone(static_cast<int>(now_ms() - s.speaker_since));
+}
+
+void tone(int hz, int ms) {
+  spk_on(hz);
+  wait_ms(ms);
+  end_tone(ms < 0 ? 0 : ms);
+}
+
+// ---- Drive C: -------------------------------------------------------------
+
+void set_drive_c(const std::string& host_dir) { drive_c_dir() = host_dir; }
+const std::string& drive_c() { return drive_c_dir(); }
+
+std::string default_drive_c(const char* xdg_data_home, const char* home) {
+  if (xdg_data_home && xdg_data_home[0] == '/') return std::string(xdg_data_home) + "/talo/C";
+  if (home && home[0]) return std::string(home) + "/.local/share/talo/C";
+  return {};
+}
+
+bool make_host_folders(const std::string& host_dir) {
+  if (host_dir.empty()) return false;
+  for (std::size_t i = 1; i <= host_dir.size(); ++i) {
+    if (i < host_dir.size() && host_dir[i] != '/') continue;
+    const std::string part = host_dir.substr(0, i);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+  }
+  struct stat st {};
+  return ::stat(host_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace pf
