@@ -1,0 +1,451 @@
+#include "tools/textconv/textconv.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace textconv {
+namespace {
+
+using u8 = std::uint8_t;
+
+constexpr char32_t zwnj = U'\u200C';  // zero-width non-joiner: breaks joining, takes no cell
+constexpr char32_t lrm = U'\u200E';   // direction marks: steer the bidi order, take no cell
+constexpr char32_t rlm = U'\u200F';
+constexpr char32_t lam = U'\u0644';
+constexpr char32_t alef = U'\u0627';
+constexpr u8 lam_joining = 0xEF;  // ل joining the next letter
+constexpr u8 lam_alef = 0xEE;     // لا as one cell
+
+// The bytes of a letter in each situation.  A form is one byte, or a byte and
+// its tail (logical order: letter first).  `init` = 0: the letter never joins
+// the following letter.
+struct Forms {
+  char32_t letter;
+  u8 init;       // joins the next letter, the previous one does not join it
+  u8 medial;     // joins the next letter and is joined by the previous one
+  u8 isol[2];    // ends a word, the previous letter does not join it
+  u8 fin[2];     // ends a word after a joining letter
+};
+
+// The same choices the name editor makes: a typed letter is its joining byte
+// (the middle form after a joining letter for ع غ ه and 0x93 for ا), and Space
+// turns it into the final form of its pair, with the tail for the two-cell
+// letters and 0xFC / 0xFE for ی.  ط and ظ have one form each; ئ ends as 0x95.
+constexpr Forms forms_table[] = {
+    {U'\u0628', 0x96, 0x96, {0x96, cp::tail_b}, {0x96, cp::tail_b}},  // ب
+    {U'\u067E', 0xED, 0xED, {0xED, cp::tail_b}, {0xED, cp::tail_b}},  // پ
+    {U'\u062A', 0x98, 0x98, {0x98, cp::tail_b}, {0x98, cp::tail_b}},  // ت
+    {U'\u062B', 0x99, 0x99, {0x99, cp::tail_b}, {0x99, cp::tail_b}},  // ث
+    {U'\u0641', 0xE9, 0xE9, {0xE9, cp::tail_b}, {0xE9, cp::tail_b}},  // ف
+    {U'\u06A9', 0xEC, 0xEC, {0xEC, cp::tail_b}, {0xEC, cp::tail_b}},  // ک
+    {U'\u06AF', 0x97, 0x97, {0x97, cp::tail_b}, {0x97, cp::tail_b}},  // گ
+    {U'\u0633', 0xA7, 0xA7, {0xA8, cp::tail_s}, {0xA8, cp::tail_s}},  // س
+    {U'\u0634', 0xA9, 0xA9, {0xAA, cp::tail_s}, {0xAA, cp::tail_s}},  // ش
+    {U'\u0635', 0xAB, 0xAB, {0xAC, cp::tail_s}, {0xAC, cp::tail_s}},  // ص
+    {U'\u0636', 0xAD, 0xAD, {0xAE, cp::tail_s}, {0xAE, cp::tail_s}},  // ض
+    {U'\u062C', 0x9A, 0x9A, {0x9B, 0}, {0x9B, 0}},                    // ج
+    {U'\u0686', 0x9C, 0x9C, {0x9D, 0}, {0x9D, 0}},                    // چ
+    {U'\u062D', 0x9E, 0x9E, {0x9F, 0}, {0x9F, 0}},                    // ح
+    {U'\u062E', 0xA0, 0xA0, {0xA1, 0}, {0xA1, 0}},                    // خ
+    {U'\u0642', 0xEA, 0xEA, {0xEB, 0}, {0xEB, 0}},                    // ق
+    {U'\u0644', 0xEF, 0xEF, {0xF0, 0}, {0xF0, 0}},                    // ل
+    {U'\u0645', 0xF1, 0xF1, {0xF2, 0}, {0xF2, 0}},                    // م
+    {U'\u0646', 0xF3, 0xF3, {0xF4, 0}, {0xF4, 0}},                    // ن
+    {U'\u0639', 0xE1, 0xE2, {0xE3, 0}, {0xE4, 0}},                    // ع
+    {U'\u063A', 0xE5, 0xE6, {0xE7, 0}, {0xE8, 0}},                    // غ
+    {U'\u0647', 0xF7, 0xF8, {0xF9, 0}, {0xFA, 0}},                    // ه
+    {U'\u06CC', 0xFB, 0xFB, {0xFE, 0}, {0xFC, 0}},                    // ی
+    {U'\u0626', 0xAF, 0xAF, {0x95, 0}, {0x95, 0}},                    // ئ
+    {U'\u0637', 0x94, 0x94, {0x94, 0}, {0x94, 0}},                    // ط
+    {U'\u0638', 0x91, 0x91, {0x91, 0}, {0x91, 0}},                    // ظ
+    {U'\u0627', 0, 0, {0x92, 0}, {0x93, 0}},                          // ا
+    {U'\u0622', 0, 0, {0xE0, 0}, {0xE0, 0}},                          // آ
+    {U'\u062F', 0, 0, {0xA3, 0}, {0xA3, 0}},                          // د
+    {U'\u0630', 0, 0, {0xA2, 0}, {0xA2, 0}},                          // ذ
+    {U'\u0631', 0, 0, {0xA4, 0}, {0xA4, 0}},                          // ر
+    {U'\u0632', 0, 0, {0xA6, 0}, {0xA6, 0}},                          // ز
+    {U'\u0698', 0, 0, {0x8C, 0}, {0x8C, 0}},                          // ژ
+    {U'\u0648', 0, 0, {0xF5, 0}, {0xF5, 0}},                          // و
+    {U'\u0624', 0, 0, {0xF6, 0}, {0xF6, 0}},                          // ؤ
+    {U'\u0621', 0, 0, {0xA5, 0}, {0xA5, 0}},                          // ء
+};
+
+const Forms* forms_of(char32_t c) {
+  for (const Forms& f : forms_table)
+    if (f.letter == c) return &f;
+  return nullptr;
+}
+
+// A letter whose byte tells whether it joins the next letter.
+bool has_join_forms(const Forms& f) {
+  return f.init != 0 && (f.init != f.isol[0] || f.isol[1] != 0);
+}
+
+// Does a byte join the letter after it?  The joining letter forms do, and so
+// does the kashida, which stretches a joined word.
+bool joins_next_byte(u8 b) { return cp::table[b].kind == cp::Kind::joining || b == cp::kashida; }
+
+// The letters, digits and signs that have a Persian or Arabic variant.
+char32_t normalize(char32_t c) {
+  if (c == U'\u064A') return U'\u06CC';  // Arabic yeh -> ی
+  if (c == U'\u0643') return U'\u06A9';  // Arabic kaf -> ک
+  if (c >= U'\u06F0' && c <= U'\u06F9') return U'0' + (c - U'\u06F0');
+  if (c >= U'\u0660' && c <= U'\u0669') return U'0' + (c - U'\u0660');
+  if (c == U'\u066A') return U'%';
+  return c;
+}
+
+bool is_diacritic(char32_t c) {
+  return (c >= U'\u064B' && c <= U'\u065F') || c == U'\u0670' ||
+         (c >= U'\u06D6' && c <= U'\u06ED');
+}
+
+std::string hex_code(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+std::string describe(char32_t c) {
+  if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return hex_code(c);
+  return "\"" + utf8(c) + "\" (" + hex_code(c) + ")";
+}
+
+// The byte of a non-letter character, or -1.
+int symbol_byte(char32_t c) {
+  if (c >= U'0' && c <= U'9') return 0x30 + static_cast<int>(c - U'0');
+  if (c >= U'\u06F0' && c <= U'\u06F9') return -1;  // normalized before
+  return cp::from_unicode(c);
+}
+
+struct Bidi {
+  std::vector<FriBidiLevel> levels;
+  std::vector<FriBidiStrIndex> map;  // visual position -> logical index
+  std::vector<FriBidiArabicProp> joining;
+};
+
+// Levels, visual order and joining of one line, paragraph direction RTL.
+Bidi analyse(const std::vector<FriBidiChar>& s) {
+  const auto n = static_cast<FriBidiStrIndex>(s.size());
+  Bidi r;
+  std::vector<FriBidiCharType> types(s.size());
+  std::vector<FriBidiBracketType> brackets(s.size());
+  r.levels.assign(s.size(), 0);
+  r.joining.assign(s.size(), 0);
+  r.map.resize(s.size());
+  for (FriBidiStrIndex i = 0; i < n; ++i) r.map[i] = i;
+  if (s.empty()) return r;
+  fribidi_get_bidi_types(s.data(), n, types.data());
+  fribidi_get_bracket_types(s.data(), n, types.data(), brackets.data());
+  FriBidiParType dir = FRIBIDI_PAR_RTL;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, r.levels.data()))
+    return r;
+  fribidi_get_joining_types(s.data(), n, r.joining.data());
+  fribidi_join_arabic(types.data(), n, r.levels.data(), r.joining.data());
+  std::vector<FriBidiChar> scratch = s;
+  if (!fribidi_reorder_line(0, types.data(), n, 0, dir, r.levels.data(), scratch.data(),
+                            r.map.data()))
+    for (FriBidiStrIndex i = 0; i < n; ++i) r.map[i] = i;
+  return r;
+}
+
+bool rtl(FriBidiLevel level) { return (level & 1) != 0; }
+
+char32_t mirrored(char32_t c) {
+  FriBidiChar m = 0;
+  return fribidi_get_mirror_char(c, &m) ? static_cast<char32_t>(m) : c;
+}
+
+bool is_letter_byte(u8 b) { return cp::table[b].letter != 0; }
+
+}  // namespace
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+Char literal(unsigned char byte) { return {cp::to_unicode(byte), byte}; }
+
+std::vector<Char> decode(std::string_view s, std::string* error) {
+  std::vector<Char> out;
+  error->clear();
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<u8>(s[i]);
+    int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+    bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto cb = static_cast<u8>(s[i + k]);
+      if ((cb & 0xC0) != 0x80) ok = false;
+      c = (c << 6) | (cb & 0x3F);
+    }
+    if (ok) {
+      static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
+      ok = c >= least[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    }
+    if (!ok) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "malformed UTF-8 at byte %zu", i);
+      *error = buf;
+      return {};
+    }
+    out.push_back({c});
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return out;
+}
+
+std::string shape_visual(std::string_view utf8_logical, std::string* error) {
+  std::vector<Char> chars = decode(utf8_logical, error);
+  if (!error->empty()) return {};
+  return shape_visual(chars, error);
+}
+
+std::string shape_visual(const std::vector<Char>& in, std::string* error) {
+  error->clear();
+  const std::size_t n = in.size();
+
+  // What each character is, before the bidi analysis.
+  enum class What : u8 { literal, letter, zero_width, symbol };
+  std::vector<What> what(n);
+  std::vector<FriBidiChar> s(n);
+  std::vector<const Forms*> forms(n, nullptr);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (in[i].byte >= 0) {
+      if (in[i].byte == 0 || in[i].byte > 0xFF) {
+        *error = "byte " + std::to_string(in[i].byte) + " cannot stand in a text (0x00 ends a string)";
+        return {};
+      }
+      what[i] = What::literal;
+      s[i] = in[i].ch;
+      continue;
+    }
+    const char32_t c = normalize(in[i].ch);
+    s[i] = c;
+    if (c == zwnj || c == lrm || c == rlm) {
+      what[i] = What::zero_width;
+    } else if ((forms[i] = forms_of(c)) != nullptr) {
+      what[i] = What::letter;
+    } else if (is_diacritic(c)) {
+      *error = "diacritic " + hex_code(c) + " is not written; leave it out";
+      return {};
+    } else if (const int b = symbol_byte(c); b > 0) {
+      what[i] = What::symbol;
+    } else if (b == 0) {
+      *error = describe(c) + " is byte 0x00, which ends a string";
+      return {};
+    } else {
+      *error = "no display byte for " + describe(in[i].ch);
+      return {};
+    }
+  }
+
+  const Bidi bidi = analyse(s);
+
+  // Shaping, in logical order: each character becomes a group of 0 to 2
+  // bytes (a letter and its tail).
+  std::vector<std::string> groups(n);
+  bool prev_joins = false;  // the byte before joins the next letter
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string& g = groups[i];
+    switch (what[i]) {
+      case What::literal:
+        g = std::string(1, static_cast<char>(in[i].byte));
+        break;
+      case What::zero_width:
+        prev_joins = false;
+        continue;
+      case What::symbol: {
+        char32_t c = s[i];
+        if (rtl(bidi.levels[i])) {
+          const char32_t m = mirrored(c);
+          if (m != c && symbol_byte(m) > 0) c = m;
+        }
+        g = std::string(1, static_cast<char>(symbol_byte(c)));
+        break;
+      }
+      case What::letter: {
+        const Forms& f = *forms[i];
+        if (f.letter == alef && i > 0 && what[i - 1] == What::letter && forms[i - 1]->letter == lam &&
+            groups[i - 1] == std::string(1, static_cast<char>(lam_joining))) {
+          groups[i - 1].clear();
+          g = std::string(1, static_cast<char>(lam_alef));
+          break;
+        }
+        const bool joins_next =
+            f.init != 0 && (bidi.joining[i] & FRIBIDI_JOINS_FOLLOWING_MASK(bidi.levels[i])) != 0;
+        if (joins_next) {
+          g = std::string(1, static_cast<char>(prev_joins ? f.medial : f.init));
+        } else {
+          const u8* form = prev_joins ? f.fin : f.isol;
+          g = std::string(1, static_cast<char>(form[0]));
+          if (form[1] != 0) g += static_cast<char>(form[1]);
+        }
+        break;
+      }
+    }
+    prev_joins = joins_next_byte(static_cast<u8>(g.back()));
+  }
+
+  // Visual order; a right-to-left character shows its group mirrored, so a
+  // tail stands left of its letter.
+  std::string out;
+  for (std::size_t v = 0; v < n; ++v) {
+    const auto i = static_cast<std::size_t>(bidi.map[v]);
+    if (rtl(bidi.levels[i]))
+      out.append(groups[i].rbegin(), groups[i].rend());
+    else
+      out += groups[i];
+  }
+  return out;
+}
+
+bool parse_align(std::string_view w, Align* a) {
+  if (w == "right") *a = Align::right;
+  else if (w == "left") *a = Align::left;
+  else if (w == "center") *a = Align::center;
+  else if (w == "exact") *a = Align::exact;
+  else return false;
+  return true;
+}
+
+std::string fit(std::string_view visual, int length, Align align, std::string* error) {
+  error->clear();
+  const int have = static_cast<int>(visual.size());
+  if (length < 0) {
+    *error = "negative length";
+    return {};
+  }
+  if (align == Align::exact ? have != length : have > length) {
+    *error = "text is " + std::to_string(have) + " cells, " +
+             (align == Align::exact ? "must be exactly " : "more than ") + std::to_string(length);
+    return {};
+  }
+  const int pad = length - have;
+  int left = 0;
+  switch (align) {
+    case Align::right: left = pad; break;
+    case Align::left: left = 0; break;
+    case Align::center: left = (pad + 1) / 2; break;
+    case Align::exact: left = 0; break;
+  }
+  std::string out(static_cast<std::size_t>(left), ' ');
+  out += visual;
+  out.append(static_cast<std::size_t>(pad - left), ' ');
+  return out;
+}
+
+std::string reverse(std::string_view bytes) { return std::string(bytes.rbegin(), bytes.rend()); }
+
+std::string to_readable(std::string_view visual) {
+  // Cells: a letter and the tail drawn left of it are one unit.
+  struct Unit {
+    u8 byte;
+    bool tail;
+  };
+  std::vector<Unit> cells;
+  for (std::size_t i = 0; i < visual.size(); ++i) {
+    const auto b = static_cast<u8>(visual[i]);
+    if (cp::table[b].kind == cp::Kind::extension) {
+      if (i + 1 < visual.size() && is_letter_byte(static_cast<u8>(visual[i + 1]))) {
+        cells.push_back({static_cast<u8>(visual[i + 1]), true});
+        ++i;
+      }
+      continue;  // a stray tail carries no letter
+    }
+    cells.push_back({b, false});
+  }
+  const std::size_t n = cells.size();
+
+  // The character of a cell in logical text, for the bidi analysis.
+  auto char_of = [](u8 b) -> char32_t {
+    if (b == lam_alef) return lam;
+    if (cp::table[b].letter != 0) return cp::table[b].letter;
+    if (b >= 0x30 && b <= 0x39) return U'0' + (b - 0x30);
+    return cp::to_unicode(b);
+  };
+
+  // Find the logical order whose visual order is these cells: start from the
+  // cells read right to left (mirrored, as nearly everything in a Persian line
+  // is right to left), then place each cell where the bidi order of that guess
+  // puts it, until the guess holds.
+  std::vector<Unit> order(cells.rbegin(), cells.rend());
+  std::vector<FriBidiChar> guess(n);
+  for (std::size_t i = 0; i < n; ++i) guess[i] = mirrored(char_of(order[i].byte));
+  std::vector<FriBidiLevel> levels(n, 1);
+  for (int round = 0; round < 4; ++round) {
+    const Bidi bidi = analyse(guess);
+    std::vector<Unit> next(n);
+    std::vector<FriBidiChar> next_chars(n);
+    for (std::size_t v = 0; v < n; ++v) {
+      const auto i = static_cast<std::size_t>(bidi.map[v]);
+      next[i] = cells[v];
+      const char32_t c = char_of(cells[v].byte);
+      next_chars[i] = rtl(bidi.levels[i]) ? mirrored(c) : c;
+    }
+    levels = bidi.levels;
+    const bool settled = next_chars == guess;
+    order = std::move(next);
+    guess = std::move(next_chars);
+    if (settled) break;
+  }
+
+  // Readable text; a zero-width non-joiner where the letter forms show that a
+  // letter stops joining the next one although both could join.
+  auto joins = [](const Unit& u) {
+    return !u.tail && joins_next_byte(u.byte) && u.byte != lam_alef;
+  };
+  auto wants_joiner = [](u8 b) {  // forms that follow a non-joining letter
+    switch (b) {
+      case 0xE5: case 0xE7: case 0xE1: case 0xE3: case 0xF7: case 0xF9: case 0x92: case 0xFE:
+        return true;
+      default:
+        return false;
+    }
+  };
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Unit& u = order[i];
+    const u8 b = u.byte;
+    if (b == lam_alef) {
+      out += utf8(lam);
+      out += utf8(alef);
+    } else if (is_letter_byte(b) || (b >= 0x30 && b <= 0x39)) {
+      out += utf8(cp::table[b].letter != 0 ? cp::table[b].letter : cp::to_unicode(b));
+    } else {
+      out += utf8(static_cast<char32_t>(guess[i]));
+    }
+    if (i + 1 < n && is_letter_byte(b) && is_letter_byte(order[i + 1].byte)) {
+      const Forms* f = forms_of(b == lam_alef ? alef : cp::table[b].letter);
+      const Forms* g = forms_of(order[i + 1].byte == lam_alef ? lam : cp::table[order[i + 1].byte].letter);
+      if (f == nullptr || g == nullptr || g->letter == U'\u0621') continue;  // ء joins nothing
+      const bool stops = has_join_forms(*f) && !joins(u);
+      const bool joined_alone = joins(u) && wants_joiner(order[i + 1].byte);
+      if (stops || joined_alone) out += utf8(zwnj);
+    }
+  }
+  return out;
+}
+
+}  // namespace textconv

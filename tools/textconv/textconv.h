@@ -1,0 +1,61 @@
+// The text converter: readable Persian (UTF-8, logical order, as typed) to
+// display bytes in visual order (left to right as on the screen), and back.
+//
+// Letters take the forms the name editor gives them when the same word is
+// typed and finished with Space; the bidi order, the mirroring of brackets and
+// the joining analysis come from GNU FriBidi, with a right-to-left base
+// direction.  tools/textconv/README.md has the rules in one table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textconv {
+
+// One character of a logical line.  `byte` >= 0 places that display byte
+// literally (no shaping); it takes part in bidi as `ch`, the code page's
+// character for the byte.  With `byte` < 0, `ch` is an ordinary character.
+struct Char {
+  char32_t ch;
+  int byte = -1;
+};
+
+// A display byte given literally: ch is its code page character.
+Char literal(unsigned char byte);
+
+// Decodes UTF-8 into characters; refuses malformed UTF-8.
+std::vector<Char> decode(std::string_view utf8, std::string* error);
+
+// One line of logical-order text -> display bytes in visual order, unpadded.
+// On failure returns "" and sets *error to a message naming the character;
+// on success clears *error.
+std::string shape_visual(std::string_view utf8_logical, std::string* error);
+std::string shape_visual(const std::vector<Char>& logical, std::string* error);
+
+enum class Align { right, left, center, exact };
+
+// Parses "right", "left", "center", "exact".
+bool parse_align(std::string_view word, Align* align);
+
+// Pads visual bytes to `length` cells: right = flush right (blanks on the
+// left, the Persian default), left, center (the odd blank goes left), exact =
+// no padding.  Fails when the text is longer than `length` (for exact: when
+// it is not exactly `length`); then returns "" and sets *error.
+std::string fit(std::string_view visual, int length, Align align, std::string* error);
+
+// Byte order reversed: visual order <-> logical byte order (the order in
+// which the editor holds typed text and the program keeps some constants).
+std::string reverse(std::string_view bytes);
+
+// Display bytes of one visual line -> readable logical UTF-8: base letters,
+// tails dropped, the lam-alef split into its two letters, a zero-width
+// non-joiner where a letter stops joining inside a word, bidi runs put back
+// in typing order and mirrored characters restored.  For every line that
+// shape_visual produced, shape_visual(to_readable(v)) == v.
+std::string to_readable(std::string_view visual);
+
+// UTF-8 of one character.
+std::string utf8(char32_t c);
+
+}  // namespace textconv
