@@ -1,0 +1,170 @@
+// fontpng: draws display bytes with the screen font into a PNG picture, to
+// look at the glyphs and at how the letters join.
+//
+//   fontpng sheet OUT.png [-s SCALE]
+//       all 256 glyphs as a 16 x 16 sheet: row = high hex digit, column =
+//       low hex digit, on a checkerboard of black and blue cells so that
+//       every glyph's edges show.
+//   fontpng text OUT.png [-s SCALE] LINE...
+//       one text row per LINE, written [FG,BG:]HEX..., the bytes in visual
+//       order (left to right as on the screen), spaces between hex pairs
+//       allowed; colours are text-mode colour numbers, white on black by
+//       default.
+//   fontpng pairs OUT.png [-s SCALE]
+//       every joining letter followed by every letter (the pair drawn
+//       right to left, as on the screen), one joining letter a row.
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/font.h"
+
+namespace {
+
+constexpr int cell_w = 8, cell_h = 16;  // the 8 x 16 glyph cells
+
+// The sixteen text-mode colours of a VGA.
+constexpr std::uint32_t palette[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+struct Cell {
+  std::uint8_t byte;
+  std::uint8_t fg, bg;
+};
+using Grid = std::vector<std::vector<Cell>>;
+
+[[noreturn]] void fail(const std::string& msg) {
+  std::fprintf(stderr, "fontpng: %s\n", msg.c_str());
+  std::exit(1);
+}
+
+void write_png(const std::string& path, const Grid& grid, int scale) {
+  std::size_t cols = 0;
+  for (const auto& row : grid) cols = std::max(cols, row.size());
+  const int w = static_cast<int>(cols) * cell_w * scale;
+  const int h = static_cast<int>(grid.size()) * cell_h * scale;
+  if (w == 0 || h == 0) fail("nothing to draw");
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3, 0);
+  for (std::size_t r = 0; r < grid.size(); ++r)
+    for (std::size_t c = 0; c < grid[r].size(); ++c) {
+      const Cell& cell = grid[r][c];
+      for (int y = 0; y < cell_h; ++y) {
+        const std::uint8_t bits = talo_font[cell.byte * cell_h + y];
+        for (int x = 0; x < cell_w; ++x) {
+          const std::uint32_t rgb = palette[(bits & (0x80 >> x)) ? cell.fg : cell.bg];
+          for (int sy = 0; sy < scale; ++sy)
+            for (int sx = 0; sx < scale; ++sx) {
+              const std::size_t X = (c * cell_w + static_cast<std::size_t>(x)) * scale + sx;
+              const std::size_t Y = (r * cell_h + static_cast<std::size_t>(y)) * scale + sy;
+              std::uint8_t* p = &px[(Y * static_cast<std::size_t>(w) + X) * 3];
+              p[0] = static_cast<std::uint8_t>(rgb >> 16);
+              p[1] = static_cast<std::uint8_t>(rgb >> 8);
+              p[2] = static_cast<std::uint8_t>(rgb);
+            }
+        }
+      }
+    }
+
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) fail("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info || setjmp(png_jmpbuf(png))) fail("libpng failed on " + path);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < h; ++y) png_write_row(png, &px[static_cast<std::size_t>(y) * w * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+Grid sheet() {
+  Grid g(16);
+  for (int hi = 0; hi < 16; ++hi)
+    for (int lo = 0; lo < 16; ++lo)
+      g[hi].push_back({static_cast<std::uint8_t>(hi * 16 + lo), 15, static_cast<std::uint8_t>((hi + lo) % 2)});
+  return g;
+}
+
+// "[FG,BG:]HEX..." -> one row of cells.
+std::vector<Cell> parse_line(const std::string& arg) {
+  int fg = 15, bg = 0;
+  std::string hex = arg;
+  if (auto colon = arg.find(':'); colon != std::string::npos) {
+    if (std::sscanf(arg.c_str(), "%d,%d:", &fg, &bg) != 2 || fg < 0 || fg > 15 || bg < 0 || bg > 15)
+      fail("bad colours in \"" + arg + "\"");
+    hex = arg.substr(colon + 1);
+  }
+  std::string digits;
+  for (char ch : hex)
+    if (ch != ' ') digits += ch;
+  if (digits.size() % 2) fail("odd number of hex digits in \"" + arg + "\"");
+  std::vector<Cell> row;
+  for (std::size_t i = 0; i < digits.size(); i += 2) {
+    unsigned v = 0;
+    if (std::sscanf(digits.c_str() + i, "%2x", &v) != 1) fail("bad hex in \"" + arg + "\"");
+    row.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)});
+  }
+  return row;
+}
+
+bool is_letter(int b) {
+  const cp::Kind k = cp::table[b].kind;
+  return k == cp::Kind::joining || k == cp::Kind::final || k == cp::Kind::nonjoining;
+}
+
+Grid pairs() {
+  Grid g;
+  for (int j = 0; j < 256; ++j) {
+    if (cp::table[j].kind != cp::Kind::joining) continue;
+    std::vector<Cell> row;
+    for (int l = 0; l < 256; ++l) {
+      if (!is_letter(l)) continue;
+      row.push_back({static_cast<std::uint8_t>(l), 15, 0});
+      row.push_back({static_cast<std::uint8_t>(j), 15, 0});
+      row.push_back({cp::blank, 15, 0});
+    }
+    g.push_back(row);
+  }
+  return g;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) fail("usage: fontpng sheet|text|pairs OUT.png [-s SCALE] [LINE...]");
+  const std::string mode = argv[1], out = argv[2];
+  int scale = 1;
+  std::vector<std::string> lines;
+  for (int i = 3; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-s" && i + 1 < argc) {
+      scale = std::atoi(argv[++i]);
+      if (scale < 1 || scale > 16) fail("scale must be 1 to 16");
+    } else {
+      lines.push_back(a);
+    }
+  }
+  Grid grid;
+  if (mode == "sheet") {
+    grid = sheet();
+  } else if (mode == "pairs") {
+    grid = pairs();
+  } else if (mode == "text") {
+    for (const auto& l : lines) grid.push_back(parse_line(l));
+  } else {
+    fail("unknown mode " + mode);
+  }
+  write_png(out, grid, scale);
+  return 0;
+}
