@@ -1,0 +1,56 @@
+// velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]
+//
+// Turns the readable content sources into the content file and, with
+// --sta-header, the header with the table of subject names.  Every refusal
+// is printed as FILE:LINE: message; then the tool ends with status 1 and
+// writes nothing.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "tools/content/compiler.h"
+#include "tools/content/files.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  velor::CompileOptions options;
+  std::string output, header;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (a == "-o" && has_value)
+      output = argv[++i];
+    else if (a == "--title-texts" && has_value)
+      options.title_texts = argv[++i];
+    else if (a == "--sta-header" && has_value)
+      header = argv[++i];
+    else if (!a.empty() && a[0] != '-' && options.src_dir.empty())
+      options.src_dir = argv[i];
+    else
+      return usage();
+  }
+  if (options.src_dir.empty() || output.empty()) return usage();
+
+  const velor::CompileResult result = velor::compile_content(options);
+  for (const std::string& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
+  if (!result.ok) {
+    std::fprintf(stderr, "velor-compile: %zu problem%s; %s not written\n", result.messages.size(),
+                 result.messages.size() == 1 ? "" : "s", output.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!velor::write_file(output, result.content, &error) ||
+      (!header.empty() && !velor::write_file(header, result.sta_header, &error))) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
