@@ -424,6 +424,8 @@ std::string to_readable(std::string_view visual) {
         return false;
     }
   };
+  auto joinable = [](u8 b) { return is_letter_byte(b) || b == cp::kashida; };
+  constexpr u8 hamza = 0xA5;  // ء joins nothing
   std::string out;
   for (std::size_t i = 0; i < n; ++i) {
     const Unit& u = order[i];
@@ -436,11 +438,10 @@ std::string to_readable(std::string_view visual) {
     } else {
       out += utf8(static_cast<char32_t>(guess[i]));
     }
-    if (i + 1 < n && is_letter_byte(b) && is_letter_byte(order[i + 1].byte)) {
+    // Between two letters, or a letter and a kashida (which joins both ways).
+    if (i + 1 < n && joinable(b) && joinable(order[i + 1].byte) && order[i + 1].byte != hamza) {
       const Forms* f = forms_of(b == lam_alef ? alef : cp::table[b].letter);
-      const Forms* g = forms_of(order[i + 1].byte == lam_alef ? lam : cp::table[order[i + 1].byte].letter);
-      if (f == nullptr || g == nullptr || g->letter == U'\u0621') continue;  // ء joins nothing
-      const bool stops = has_join_forms(*f) && !joins(u);
+      const bool stops = f != nullptr && has_join_forms(*f) && !joins(u);
       const bool joined_alone = joins(u) && wants_joiner(order[i + 1].byte);
       if (stops || joined_alone) out += utf8(zwnj);
     }
