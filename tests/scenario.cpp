@@ -77,32 +77,32 @@ std::string Screen::text(int col, int row, int n) const {
   return out;
 }
 
-std::vector<Screen> Run::screens() const {
+std::vector<Screen> Outcome::screens() const {
   std::vector<Screen> out;
   for (const auto& e : events)
     if (e.ev == "screen") out.push_back(e.screen);
   return out;
 }
 
-const Screen& Run::last_screen() const {
+const Screen& Outcome::last_screen() const {
   for (auto it = events.rbegin(); it != events.rend(); ++it)
     if (it->ev == "screen") return it->screen;
   throw std::runtime_error("no screen event in the trace");
 }
 
-Screen Run::end_screen() const {
+Screen Outcome::end_screen() const {
   for (const auto& e : events)
     if (e.ev == "end") return e.screen;
   throw std::runtime_error("no end event in the trace");
 }
 
-std::string Run::end_reason() const {
+std::string Outcome::end_reason() const {
   for (const auto& e : events)
     if (e.ev == "end") return e.reason;
   return "";
 }
 
-std::vector<Event> Run::of(const std::string& ev) const {
+std::vector<Event> Outcome::of(const std::string& ev) const {
   std::vector<Event> out;
   for (const auto& e : events)
     if (e.ev == ev) out.push_back(e);
@@ -143,7 +143,7 @@ std::string Sandbox::read(const fs::path& path) {
   return s.str();
 }
 
-Run Sandbox::run(const std::string& keys, const std::vector<std::string>& extra) {
+Outcome Sandbox::run(const std::string& keys, const std::vector<std::string>& extra) {
   write(root_ / "keys.txt", keys);
   fs::path trace = root_ / "trace.jsonl";
   fs::path err = root_ / "stderr.txt";
@@ -166,7 +166,7 @@ Run Sandbox::run(const std::string& keys, const std::vector<std::string>& extra)
   int status = 0;
   waitpid(pid, &status, 0);
 
-  Run run;
+  Outcome run;
   run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.stderr_text = read(err);
   std::ifstream in(trace);

@@ -33,7 +33,7 @@ struct Event {
   Screen screen;  // for "screen" and "end"
 };
 
-struct Run {
+struct Outcome {
   int exit_status = -1;
   std::string stderr_text;
   std::vector<Event> events;
@@ -64,7 +64,7 @@ class Sandbox {
   static std::string read(const std::filesystem::path& path);
 
   // Runs the program with a key script; extra options are added as given.
-  Run run(const std::string& keys, const std::vector<std::string>& extra = {});
+  Outcome run(const std::string& keys, const std::vector<std::string>& extra = {});
 
  private:
   std::filesystem::path root_;

@@ -7,7 +7,7 @@
 #include "texts/app.h"
 
 using scenario::Installed;
-using scenario::Run;
+using scenario::Outcome;
 using scenario::Screen;
 
 namespace {
@@ -35,7 +35,7 @@ int highlighted(const Screen& s) {
 
 TEST(MainWindow, EveryElementInItsPlaceAndColours) {
   Installed box;
-  Run run = box.run("");
+  Outcome run = box.run("");
   const Screen& s = run.last_screen();
   EXPECT_FALSE(s.cursor_visible);
 
@@ -151,7 +151,7 @@ TEST(MainMenu, HighlightMoves) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     Installed box;
-    Run run = box.run(c.keys);
+    Outcome run = box.run(c.keys);
     EXPECT_EQ(highlighted(run.last_screen()), c.entry);
     EXPECT_EQ(run.end_reason(), "keys exhausted");
   }
@@ -159,7 +159,7 @@ TEST(MainMenu, HighlightMoves) {
 
 TEST(MainMenu, MovedCaptionsAreRedrawnInTheirColours) {
   Installed box;
-  Run run = box.run("Down");
+  Outcome run = box.run("Down");
   const Screen& s = run.last_screen();
   EXPECT_EQ(s.at(59, 9), attr(14, 1));
   EXPECT_EQ(s.at(59, 11), attr(14, 5));
@@ -171,7 +171,7 @@ TEST(MainMenu, PageKeysAtTheEndsRedrawNothing) {
   for (const char* keys : {"PgUp", "PgDn PgDn"}) {
     SCOPED_TRACE(keys);
     Installed box;
-    Run run = box.run(keys);
+    Outcome run = box.run(keys);
     auto screens = run.screens();
     ASSERT_GE(screens.size(), 2u);
     const Screen& before = screens[screens.size() - 2];
@@ -185,7 +185,7 @@ TEST(MainMenu, LeftOnTheExitItemDoesNothing) {
   for (const char* keys : {"PgDn Left", "PgDn \"K\""}) {
     SCOPED_TRACE(keys);
     Installed box;
-    Run run = box.run(keys);
+    Outcome run = box.run(keys);
     EXPECT_EQ(run.end_reason(), "keys exhausted");
     auto waits = run.of("wait");
     // Only the opening animation's seven tones waited.
@@ -196,7 +196,7 @@ TEST(MainMenu, LeftOnTheExitItemDoesNothing) {
 
 TEST(MainMenu, ChoosingFlashesTheCaption) {
   Installed box;
-  Run run = box.run("Enter Esc");
+  Outcome run = box.run("Enter Esc");
   auto waits = run.of("wait");
   ASSERT_EQ(waits.size(), 9u);
   EXPECT_EQ(waits[7].ms, 70);
@@ -209,7 +209,7 @@ TEST(MainMenu, ChoosingFlashesTheCaption) {
 
 TEST(MainMenu, EnterOnExitFlashesClearsToBlackAndEnds) {
   Installed box;
-  Run run = box.run("Up Enter Down");
+  Outcome run = box.run("Up Enter Down");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.end_reason(), "exit");
   EXPECT_EQ(run.of("key").size(), 3u) << "the program ends before the last key";

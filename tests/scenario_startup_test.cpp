@@ -9,7 +9,7 @@
 #include "tests/scenario_support.h"
 #include "texts/app.h"
 
-using scenario::Run;
+using scenario::Outcome;
 using scenario::Sandbox;
 using scenario::Screen;
 using scenario::acceptable_content;
@@ -24,7 +24,7 @@ fs::path font_program_path(const Sandbox& box) { return box.drive_c() / "DOS" / 
 
 // A blue panel over columns 16..64 of rows 8..16 on a black screen, the
 // notice at column 24 of row 12.
-void expect_notice(const Run& run, const char* notice) {
+void expect_notice(const Outcome& run, const char* notice) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.end_reason(), "exit");
   EXPECT_TRUE(run.of("key").empty()) << "a notice waits for no key";
@@ -44,7 +44,7 @@ void expect_notice(const Run& run, const char* notice) {
 TEST(Startup, ProgramFileMissingShowsItsNoticeAndTouchesNothing) {
   Sandbox box;
   box.install_content_bytes(acceptable_content());
-  Run run = box.run("Enter");
+  Outcome run = box.run("Enter");
   expect_notice(run, txt::notice_program);
   EXPECT_TRUE(fs::is_empty(box.drive_c()));
 }
@@ -54,7 +54,7 @@ TEST(Startup, ProgramFileFromAnotherFolderIsNotFound) {
   box.install_content_bytes(acceptable_content());
   fs::create_directories(box.cwd() / "bin");
   fs::create_symlink(TALO_EXE_PATH, box.cwd() / "bin" / "TALO.EXE");
-  Run run = box.run("Enter");
+  Outcome run = box.run("Enter");
   expect_notice(run, txt::notice_program);
 }
 
@@ -82,7 +82,7 @@ TEST(Startup, ContentFileRefusedShowsItsNotice) {
     Sandbox box;
     box.install_program();
     if (c.present) box.install_content_bytes(c.content);
-    Run run = box.run("Enter");
+    Outcome run = box.run("Enter");
     expect_notice(run, txt::notice_content);
     EXPECT_TRUE(fs::is_empty(box.drive_c())) << "nothing is written before the content file is accepted";
   }
@@ -92,7 +92,7 @@ TEST(Startup, NamesMatchWhateverTheirCase) {
   Sandbox box;
   box.install_program("talo.exe");
   box.write(box.cwd() / "velor.txt", acceptable_content());
-  Run run = box.run("");
+  Outcome run = box.run("");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.end_reason(), "keys exhausted");
   EXPECT_TRUE(fs::exists(results_path(box)));
@@ -103,7 +103,7 @@ TEST(Startup, FirstStartSeedsResultsWritesAndRunsTheFontProgram) {
   box.install_program();
   std::string content = acceptable_content();
   box.install_content_bytes(content);
-  Run run = box.run("");
+  Outcome run = box.run("");
   ASSERT_EQ(run.exit_status, 0);
 
   EXPECT_TRUE(fs::is_directory(box.drive_c() / "DOS" / "TALO.TMP"));
@@ -126,7 +126,7 @@ TEST(Startup, LaterStartsRewriteOnlyThePresetsAndKeepTheFontProgram) {
   std::string own_font_program(4126, '\x90');
   box.write(font_program_path(box), own_font_program);
 
-  Run run = box.run("");
+  Outcome run = box.run("");
   ASSERT_EQ(run.exit_status, 0);
   std::string results = Sandbox::read(results_path(box));
   EXPECT_EQ(results, tail(content, preset_bytes) + std::string(54, 'x'));
@@ -157,7 +157,7 @@ TEST(Startup, OpeningAnimationPlaysSevenRisingTones) {
   Sandbox box;
   box.install_program();
   box.install_content_bytes(acceptable_content());
-  Run run = box.run("");
+  Outcome run = box.run("");
   auto tones = run.of("tone");
   ASSERT_EQ(tones.size(), 7u);
   for (int i = 0; i < 7; ++i) {
