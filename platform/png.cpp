@@ -14,12 +14,12 @@ const std::uint8_t vga_palette[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
-void render_rgb(const Screen& s, std::uint8_t* rgb) {
+void render_colours(const Screen& s, std::uint8_t* colours) {
   const int cursor_cell = (s.cursor_row - 1) * screen_cols + (s.cursor_col - 1);
   for (int cell = 0; cell < screen_cells; ++cell) {
     const std::uint8_t attr = s.attrs[cell];
-    const std::uint8_t* fg = vga_palette[attr & 0x0F];
-    const std::uint8_t* bg = vga_palette[(attr >> 4) & 0x07];  // bit 7 blinks, not a bright background
+    const std::uint8_t fg = attr & 0x0F;
+    const std::uint8_t bg = (attr >> 4) & 0x07;  // bit 7 blinks, it is no bright background
     const std::uint8_t* glyph = s.font + glyph_rows * s.chars[cell];
     const int x0 = (cell % screen_cols) * 8;
     const int y0 = (cell / screen_cols) * glyph_rows;
@@ -27,14 +27,20 @@ void render_rgb(const Screen& s, std::uint8_t* rgb) {
       std::uint8_t bits = glyph[gy];
       if (s.cursor_visible && cell == cursor_cell && gy >= cursor_first_row && gy <= cursor_last_row)
         bits = 0xFF;
-      std::uint8_t* px = rgb + (static_cast<std::size_t>(y0 + gy) * image_width + x0) * 3;
-      for (int gx = 0; gx < 8; ++gx, px += 3) {
-        const std::uint8_t* c = (bits & (0x80 >> gx)) ? fg : bg;
-        px[0] = c[0];
-        px[1] = c[1];
-        px[2] = c[2];
-      }
+      std::uint8_t* px = colours + static_cast<std::size_t>(y0 + gy) * image_width + x0;
+      for (int gx = 0; gx < 8; ++gx) px[gx] = (bits & (0x80 >> gx)) ? fg : bg;
     }
+  }
+}
+
+void render_rgb(const Screen& s, std::uint8_t* rgb) {
+  std::vector<std::uint8_t> colours(static_cast<std::size_t>(image_width) * image_height);
+  render_colours(s, colours.data());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const std::uint8_t* c = vga_palette[colours[i]];
+    rgb[3 * i] = c[0];
+    rgb[3 * i + 1] = c[1];
+    rgb[3 * i + 2] = c[2];
   }
 }
 
@@ -44,8 +50,13 @@ namespace {
 bool encode(std::FILE* fp, png_structp png, png_infop info, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_init_io(png, fp);
-  png_set_IHDR(png, info, image_width, image_height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, image_width, image_height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = {vga_palette[i][0], vga_palette[i][1], vga_palette[i][2]};
+  png_set_PLTE(png, info, palette, 16);
+  // Sixteen flat colours: unfiltered rows compress well and fast.
+  png_set_filter(png, 0, PNG_FILTER_NONE);
   png_write_info(png, info);
   png_write_image(png, rows);
   png_write_end(png, nullptr);
@@ -54,11 +65,16 @@ bool encode(std::FILE* fp, png_structp png, png_infop info, png_bytepp rows) {
 
 }  // namespace
 
+// A 4-bit palette picture: the sixteen colours exactly, two pixels a byte.
 bool write_png(const std::string& path, const Screen& s) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(image_width) * image_height * 3);
-  render_rgb(s, rgb.data());
+  std::vector<std::uint8_t> colours(static_cast<std::size_t>(image_width) * image_height);
+  render_colours(s, colours.data());
+  constexpr int row_bytes = image_width / 2;
+  std::vector<std::uint8_t> packed(static_cast<std::size_t>(row_bytes) * image_height);
+  for (std::size_t i = 0; i < packed.size(); ++i)
+    packed[i] = static_cast<std::uint8_t>(colours[2 * i] << 4 | colours[2 * i + 1]);
   std::vector<png_bytep> rows(image_height);
-  for (int y = 0; y < image_height; ++y) rows[y] = rgb.data() + static_cast<std::size_t>(y) * image_width * 3;
+  for (int y = 0; y < image_height; ++y) rows[y] = packed.data() + static_cast<std::size_t>(y) * row_bytes;
 
   std::FILE* fp = std::fopen(path.c_str(), "wb");
   if (!fp) return false;

@@ -17,12 +17,17 @@ inline constexpr int cursor_last_row = 15;   // as a mode-3 cursor with a 16-lin
 // The VGA text palette, R G B for colours 0..15.
 extern const std::uint8_t vga_palette[16][3];
 
-// Draw the screen into rgb (image_width * image_height * 3 bytes, rows from
-// the top).  Blinking cells are shown in their visible phase; the cursor is
-// an underline in the cell's foreground colour when it is visible.
+// Draw the screen as colour numbers 0..15, one byte per pixel
+// (image_width * image_height bytes, rows from the top).  Blinking cells
+// are shown in their visible phase; the cursor is an underline in the
+// cell's foreground colour when it is visible.
+void render_colours(const Screen& s, std::uint8_t* colours);
+
+// The same picture in R G B bytes: image_width * image_height * 3 bytes.
 void render_rgb(const Screen& s, std::uint8_t* rgb);
 
-// Write the picture of the screen as an 8-bit RGB PNG; false on failure.
+// Write the picture of the screen as a PNG (a 16-colour palette picture);
+// false on failure.
 bool write_png(const std::string& path, const Screen& s);
 
 }  // namespace pf

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,15 +59,25 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     if (arg == "--help") {
       o.help = true;
     } else if (option(arg, "video", value)) {
-      if (value == "window") o.video = Video::window;
-      else if (value == "terminal") o.video = Video::terminal;
-      else if (value == "headless") o.video = Video::headless;
-      else return error = "--video must be window, terminal or headless, not \"" + value + "\"", false;
+      if (value == "window") {
+        o.video = Video::window;
+      } else if (value == "terminal") {
+        o.video = Video::terminal;
+      } else if (value == "headless") {
+        o.video = Video::headless;
+      } else {
+        error = "--video must be window, terminal or headless, not \"" + value + "\"";
+        return false;
+      }
     } else if (option(arg, "keys", o.keys) || option(arg, "trace", o.trace) ||
                option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c)) {
-      if (arg.back() == '=') return error = arg + ": the value is missing", false;
+      if (arg.back() == '=') {
+        error = arg + ": the value is missing";
+        return false;
+      }
     } else {
-      return error = "unknown option \"" + arg + "\" (see --help)", false;
+      error = "unknown option \"" + arg + "\" (see --help)";
+      return false;
     }
   }
   return true;
@@ -108,6 +119,9 @@ int run_main(int argc, char** argv, int (*program)()) {
   }
   if (setup.drive_c.empty()) return fail("no folder for drive C: (set --drive-c=DIR or HOME)");
   if (!make_host_folders(setup.drive_c)) return fail("cannot make the folder for drive C: " + setup.drive_c);
+  // Absolute, so that C: names mean the same folder whatever the current one.
+  std::error_code ec;
+  if (const auto abs = std::filesystem::absolute(setup.drive_c, ec); !ec) setup.drive_c = abs.string();
 
   if (!o.png_dir.empty()) {
     if (!make_host_folders(o.png_dir)) return fail("cannot make the folder " + o.png_dir);
