@@ -9,7 +9,12 @@
 //       one text row per LINE, written [FG,BG:]HEX..., the bytes in visual
 //       order (left to right as on the screen), spaces between hex pairs
 //       allowed; colours are text-mode colour numbers, white on black by
-//       default.
+//       default.  A LINE may join several such pieces with '|', each in
+//       its own colours.
+//   fontpng persian OUT.png [-s SCALE] LINE...
+//       as text, but each LINE is [FG,BG:]TEXT, readable Persian in UTF-8
+//       in typing order, turned into display bytes by the text converter
+//       (only when fontpng is built with it).
 //   fontpng pairs OUT.png [-s SCALE]
 //       every joining letter followed by every letter (the pair drawn
 //       right to left, as on the screen), one joining letter a row.
@@ -24,6 +29,9 @@
 
 #include "platform/codepage.h"
 #include "platform/font.h"
+#ifdef TALO_FONTPNG_PERSIAN
+#include "tools/textconv/textconv.h"
+#endif
 
 namespace {
 
@@ -96,15 +104,38 @@ Grid sheet() {
   return g;
 }
 
-// "[FG,BG:]HEX..." -> one row of cells.
-std::vector<Cell> parse_line(const std::string& arg) {
-  int fg = 15, bg = 0;
-  std::string hex = arg;
-  if (auto colon = arg.find(':'); colon != std::string::npos) {
-    if (std::sscanf(arg.c_str(), "%d,%d:", &fg, &bg) != 2 || fg < 0 || fg > 15 || bg < 0 || bg > 15)
-      fail("bad colours in \"" + arg + "\"");
-    hex = arg.substr(colon + 1);
+// Splits "FG,BG:REST" into its colours and REST; without the colour
+// prefix the colours stay white on black.
+std::string take_colours(const std::string& arg, int& fg, int& bg) {
+  fg = 15;
+  bg = 0;
+  int n = 0;
+  if (std::sscanf(arg.c_str(), "%d,%d:%n", &fg, &bg, &n) == 2 && n > 0) {
+    if (fg < 0 || fg > 15 || bg < 0 || bg > 15) fail("bad colours in \"" + arg + "\"");
+    return arg.substr(static_cast<std::size_t>(n));
   }
+  fg = 15;
+  bg = 0;
+  return arg;
+}
+
+// "[FG,BG:]HEX...|[FG,BG:]HEX..." -> one row of cells.
+std::vector<Cell> parse_piece(const std::string& arg);
+std::vector<Cell> parse_line(const std::string& arg) {
+  std::vector<Cell> row;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = arg.find('|', start);
+    const std::vector<Cell> piece = parse_piece(arg.substr(start, bar == std::string::npos ? bar : bar - start));
+    row.insert(row.end(), piece.begin(), piece.end());
+    if (bar == std::string::npos) return row;
+    start = bar + 1;
+  }
+}
+
+std::vector<Cell> parse_piece(const std::string& arg) {
+  int fg, bg;
+  const std::string hex = take_colours(arg, fg, bg);
   std::string digits;
   for (char ch : hex)
     if (ch != ' ') digits += ch;
@@ -116,6 +147,23 @@ std::vector<Cell> parse_line(const std::string& arg) {
     row.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)});
   }
   return row;
+}
+
+// "[FG,BG:]TEXT" (readable Persian) -> one row of cells.
+std::vector<Cell> parse_persian(const std::string& arg) {
+#ifdef TALO_FONTPNG_PERSIAN
+  int fg, bg;
+  const std::string text = take_colours(arg, fg, bg);
+  std::string error;
+  const std::string bytes = textconv::shape_visual(text, &error);
+  if (!error.empty()) fail("\"" + text + "\": " + error);
+  std::vector<Cell> row;
+  for (char ch : bytes)
+    row.push_back({static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg)});
+  return row;
+#else
+  fail("fontpng was built without the text converter; give the bytes in hex (text mode): " + arg);
+#endif
 }
 
 bool is_letter(int b) {
@@ -142,7 +190,7 @@ Grid pairs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: fontpng sheet|text|pairs OUT.png [-s SCALE] [LINE...]");
+  if (argc < 3) fail("usage: fontpng sheet|text|persian|pairs OUT.png [-s SCALE] [LINE...]");
   const std::string mode = argv[1], out = argv[2];
   int scale = 1;
   std::vector<std::string> lines;
@@ -162,6 +210,8 @@ int main(int argc, char** argv) {
     grid = pairs();
   } else if (mode == "text") {
     for (const auto& l : lines) grid.push_back(parse_line(l));
+  } else if (mode == "persian") {
+    for (const auto& l : lines) grid.push_back(parse_persian(l));
   } else {
     fail("unknown mode " + mode);
   }
