@@ -316,19 +316,26 @@ std::string print_line(std::string_view bytes, const Shape& shape, int index) {
   const std::size_t first = bytes.find_first_not_of(' ');
   const std::size_t last = bytes.find_last_not_of(' ');
   const std::string readable = escape_text(textconv::to_readable(text));
-  // A line that ends at the text edge, or short of it by some blanks.
-  if (static_cast<int>(last) <= shape.right) {
-    std::string candidate = "| " + std::string(static_cast<std::size_t>(shape.right) - last, ' ') + readable;
-    if (gives_back(candidate)) return candidate;
-  }
-  // A heading.
-  if (static_cast<int>(first) >= shape.left && static_cast<int>(last) <= shape.right) {
-    std::string candidate = "== " + readable + " ==";
-    if (gives_back(candidate)) return candidate;
-  }
-  // A layout line, then the raw bytes.
-  std::string candidate = "> " + print_visual(bytes.substr(0, last + 1));
-  if (gives_back(candidate)) return candidate;
+  std::vector<std::string> candidates;
+  // A fixed line that ends at the text edge, or short of it by some blanks.
+  const std::string fixed =
+      static_cast<int>(last) <= shape.right
+          ? "| " + std::string(static_cast<std::size_t>(shape.right) - last, ' ') + readable
+          : "";
+  const std::string heading = "== " + readable + " ==";
+  const std::string layout = "> " + print_visual(bytes.substr(0, last + 1));
+  // Box drawing or columns (three blanks in a row) read best as a layout
+  // line; a line short of the text edge is most likely a heading.
+  bool columns = text.find("   ") != std::string_view::npos;
+  for (char c : text) columns = columns || (static_cast<unsigned char>(c) >= 0xB9 && static_cast<unsigned char>(c) <= 0xDA);
+  if (columns)
+    candidates = {layout, fixed, heading};
+  else if (static_cast<int>(last) < shape.right && static_cast<int>(first) >= shape.left)
+    candidates = {heading, fixed, layout};
+  else
+    candidates = {fixed, heading, layout};
+  for (const std::string& c : candidates)
+    if (!c.empty() && gives_back(c)) return c;
   return "~ " + print_raw(bytes.substr(0, last + 1));
 }
 
