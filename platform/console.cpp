@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/font.h"
+#include "platform/internal.h"
 #include "platform/runtime.h"
 
 namespace pf {
