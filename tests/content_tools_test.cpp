@@ -393,7 +393,11 @@ TEST(PageLayout, LayoutLineTurnsPersianRunsInPlace) {
   // shaped on its own (ض alone: its final form and tail).
   ASSERT_TRUE(velor::lay_out_visual("q ض   w ص", &bytes, &error)) << error;
   EXPECT_EQ(bytes, "q \x8F\xAE   w \x8F\xAC");
-  // Blanks and digits between two Persian words belong to the run.
+  // A gap of two blanks ends a run: the bracket between two letters stays
+  // in its column, unmirrored.
+  ASSERT_TRUE(velor::lay_out_visual("p ح   [ ج", &bytes, &error)) << error;
+  EXPECT_EQ(bytes, "p \x9F   [ \x9B");
+  // Single blanks and digits between two Persian words belong to the run.
   ASSERT_TRUE(velor::lay_out_visual("F4 کلید ۴ راهنما", &bytes, &error)) << error;
   EXPECT_EQ(bytes, "F4 " + shaped("کلید ۴ راهنما"));
   // Box characters are placed as they stand.

@@ -83,8 +83,10 @@ bool lay_out_visual(std::string_view text, std::string* bytes, std::string* erro
   while (i < chars.size()) {
     if (is_rtl(chars[i].ch)) {
       std::size_t last = i, k = i + 1;
-      for (; k < chars.size() && !is_ltr(chars[k].ch); ++k)
+      for (; k < chars.size() && !is_ltr(chars[k].ch); ++k) {
+        if (chars[k].ch == U' ' && k + 1 < chars.size() && chars[k + 1].ch == U' ') break;  // a column gap
         if (is_rtl(chars[k].ch)) last = k;
+      }
       std::vector<textconv::Char> run(chars.begin() + static_cast<std::ptrdiff_t>(i),
                                       chars.begin() + static_cast<std::ptrdiff_t>(last + 1));
       std::string visual;
@@ -128,8 +130,10 @@ std::string print_visual(std::string_view bytes) {
   while (i < bytes.size()) {
     if (byte_is_rtl(i)) {
       std::size_t last = i, k = i + 1;
-      for (; k < bytes.size() && !byte_is_ltr(k); ++k)
+      for (; k < bytes.size() && !byte_is_ltr(k); ++k) {
+        if (bytes[k] == ' ' && k + 1 < bytes.size() && bytes[k + 1] == ' ') break;
         if (byte_is_rtl(k)) last = k;
+      }
       out += escape_text(textconv::to_readable(bytes.substr(i, last + 1 - i)));
       i = last + 1;
       continue;

@@ -70,7 +70,8 @@ bool place_right(std::string_view visual, int line_bytes, int first, int right, 
 
 // The layout of a ">" line: characters from byte 0, left to right as written;
 // every run of Persian (from a right-to-left letter to the last one before the
-// next left-to-right letter) is shaped and turned round in place.
+// next left-to-right letter or the next gap of two blanks) is shaped and
+// turned round in place.
 bool lay_out_visual(std::string_view text, std::string* bytes, std::string* error);
 
 // The readable ">" text of visual bytes (the inverse of lay_out_visual).

@@ -15,7 +15,7 @@ namespace {
 
 int usage() {
   std::fputs("usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n", stderr);
-  return 2;
+  return 1;
 }
 
 }  // namespace

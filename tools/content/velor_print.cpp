@@ -17,7 +17,7 @@ namespace {
 
 int usage() {
   std::fputs("usage: velor-print [--check] [--title-texts TEXTS] [-o DIR] VELOR.TXT\n", stderr);
-  return 2;
+  return 1;
 }
 
 }  // namespace
