@@ -29,6 +29,8 @@ const char usage[] =
     "                  to FILE, one JSON object a line\n"
     "  --png-dir=DIR   save a PNG of the screen to DIR at every key read\n"
     "                  (000001.png, 000002.png, ...)\n"
+    "  --png-waits     with --png-dir, also save a PNG at every wait (w000001.png,\n"
+    "                  ...), to picture animations\n"
     "  --drive-c=DIR   the folder that stands for drive C: (default $TALO_DRIVE_C,\n"
     "                  else $XDG_DATA_HOME/talo/C or ~/.local/share/talo/C)\n"
     "  --help          show this list and exit\n";
@@ -42,6 +44,7 @@ struct Options {
   Video video = Video::automatic;
   std::string keys, trace, png_dir, drive_c;
   bool help = false;
+  bool png_waits = false;
 };
 
 // "--name=VALUE": true and VALUE in value when arg starts with "--name=".
@@ -58,6 +61,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     std::string value;
     if (arg == "--help") {
       o.help = true;
+    } else if (arg == "--png-waits") {
+      o.png_waits = true;
     } else if (option(arg, "video", value)) {
       if (value == "window") {
         o.video = Video::window;
@@ -126,6 +131,7 @@ int run_main(int argc, char** argv, int (*program)()) {
   if (!o.png_dir.empty()) {
     if (!make_host_folders(o.png_dir)) return fail("cannot make the folder " + o.png_dir);
     setup.png_dir = o.png_dir;
+    setup.png_waits = o.png_waits;
   }
 
   std::ofstream trace;

@@ -36,6 +36,8 @@ struct Session {
   std::ostream* trace = nullptr;
   std::string png_dir;
   int png_count = 0;
+  bool png_waits = false;
+  int png_wait_count = 0;
   bool png_failed = false;
 
   bool deadline_valid = false;  // the running deadline of consecutive waits
@@ -75,6 +77,14 @@ void end_tone(int ms) {
   if (s.backend) s.backend->speaker(now_ms(), 0);
 }
 
+void save_png(const char* name) {
+  Session& s = session();
+  if (!write_png(s.png_dir + "/" + name, screen()) && !s.png_failed) {
+    s.png_failed = true;
+    std::fprintf(stderr, "talo: cannot write %s/%s\n", s.png_dir.c_str(), name);
+  }
+}
+
 void screen_event() {
   Session& s = session();
   trace_line(trace::screen_line(now_ms(), screen()));
@@ -82,10 +92,7 @@ void screen_event() {
   if (s.png_dir.empty()) return;
   char name[16];
   std::snprintf(name, sizeof name, "%06d.png", ++s.png_count);
-  if (!write_png(s.png_dir + "/" + name, screen()) && !s.png_failed) {
-    s.png_failed = true;
-    std::fprintf(stderr, "talo: cannot write %s/%s\n", s.png_dir.c_str(), name);
-  }
+  save_png(name);
 }
 
 }  // namespace
@@ -102,6 +109,7 @@ void start(const Setup& setup) {
   s.keys.assign(setup.keys.begin(), setup.keys.end());
   s.trace = setup.trace;
   s.png_dir = setup.png_dir;
+  s.png_waits = setup.png_waits;
   set_drive_c(setup.drive_c);
   reset_console();
 }
@@ -150,6 +158,11 @@ void wait_ms(int ms) {
   if (ms < 0) ms = 0;
   const std::int64_t now = now_ms();
   trace_line(trace::wait_line(now, ms));
+  if (s.png_waits && !s.png_dir.empty()) {
+    char name[24];
+    std::snprintf(name, sizeof name, "w%06d.png", ++s.png_wait_count);
+    save_png(name);
+  }
   present();
   const bool keep = s.deadline_valid && now - s.deadline <= catch_up_ms;
   s.deadline = (keep ? s.deadline : now) + ms;

@@ -47,6 +47,7 @@ struct Setup {
   std::vector<int> keys;            // key codes delivered before the backend's own
   std::ostream* trace = nullptr;    // JSON Lines trace, or none
   std::string png_dir;              // a PNG per screen event here, or none
+  bool png_waits = false;           // also a PNG at every wait (wNNNNNN.png), for pictures of animations
   std::string drive_c;              // host folder that stands for C:, or none
 };
 

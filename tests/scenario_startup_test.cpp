@@ -13,6 +13,7 @@ using scenario::Outcome;
 using scenario::Sandbox;
 using scenario::Screen;
 using scenario::acceptable_content;
+using scenario::Installed;
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,4 +169,17 @@ TEST(Startup, OpeningAnimationPlaysSevenRisingTones) {
   auto waits = run.of("wait");
   ASSERT_GE(waits.size(), 7u);
   for (int i = 1; i < 7; ++i) EXPECT_EQ(tones[i].t - tones[i - 1].t, 20);
+}
+
+TEST(Startup, PicturesOfTheOpeningAnimation) {
+  // --png-waits adds a picture at every wait: one per step of the animation.
+  Installed box;
+  fs::path dir = box.cwd().parent_path() / "png";
+  Outcome run = box.run("", {"--png-dir=" + dir.string(), "--png-waits"});
+  ASSERT_EQ(run.exit_status, 0);
+  int waits = 0, screens = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) (entry.path().filename().string()[0] == 'w' ? waits : screens)++;
+  EXPECT_EQ(waits, 7);
+  EXPECT_EQ(screens, 1);
+  EXPECT_EQ(fs::file_size(dir / "w000001.png") > 0, true);
 }
