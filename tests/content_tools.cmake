@@ -29,6 +29,8 @@ add_custom_command(
 
 add_executable(content_tools_test ${CMAKE_CURRENT_LIST_DIR}/content_tools_test.cpp
                ${content_test_gen}/fixture_texts.h ${content_test_gen}/fixture_subjects.h)
+# The test runs both tools from the command line too.
+add_dependencies(content_tools_test velor-compile velor-print)
 target_include_directories(content_tools_test PRIVATE ${content_test_gen})
 target_link_libraries(content_tools_test PRIVATE talo_contenttools GTest::gtest_main)
 target_compile_definitions(content_tools_test PRIVATE

@@ -117,6 +117,16 @@ std::string compiled_fixture() {
   return r.content;
 }
 
+// Compares two content files without printing 63165 bytes: the message
+// names the first offset where they differ.
+testing::AssertionResult same_bytes(const std::string& a, const std::string& b) {
+  if (a == b) return testing::AssertionSuccess();
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", first difference at offset "
+                                     << i;
+}
+
 std::string_view line_at(const std::string& content, std::int32_t offset, int bytes) {
   return std::string_view(content).substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(bytes));
 }
@@ -500,10 +510,11 @@ TEST(Printer, RoundTripGivesTheSameBytes) {
   velor::TitleCheck title;
   velor::Report report;
   ASSERT_TRUE(velor::read_title_check(tree.path("texts.txt"), &title, report));
-  EXPECT_EQ(round_trip(first.content, printed.dir() / "with", &title, tree.path("texts.txt")), first.content);
+  EXPECT_TRUE(same_bytes(round_trip(first.content, printed.dir() / "with", &title, tree.path("texts.txt")),
+                         first.content));
   // Without the texts file the printer writes the title's text out, and the
   // sources still compile to the same bytes.
-  EXPECT_EQ(round_trip(first.content, printed.dir() / "without", nullptr, ""), first.content);
+  EXPECT_TRUE(same_bytes(round_trip(first.content, printed.dir() / "without", nullptr, ""), first.content));
 }
 
 TEST(Printer, RoundTripOfAHandMadeFile) {
@@ -524,7 +535,7 @@ TEST(Printer, RoundTripOfAHandMadeFile) {
   fill(stage_text_offset(2), 300);
   fill(help_page_at, 14 * 76);
   SourceTree printed;
-  EXPECT_EQ(round_trip(c, printed.dir() / "src", nullptr, ""), c);
+  EXPECT_TRUE(same_bytes(round_trip(c, printed.dir() / "src", nullptr, ""), c));
 }
 
 TEST(Printer, WritesReadableSources) {
@@ -625,7 +636,7 @@ TEST(Tools, PrintIntoAFolderAndCompileAgain) {
                 log),
             0)
       << slurp(log);
-  EXPECT_EQ(slurp(tree.path("AGAIN.TXT")), slurp(fixture));
+  EXPECT_TRUE(same_bytes(slurp(tree.path("AGAIN.TXT")), slurp(fixture)));
 }
 
 }  // namespace
