@@ -14,11 +14,3 @@ int rahnama() {
 int emam() { return 0; }
 
 int nma_soa() { return 0; }
-
-int morattab() {
-  so = 59;
-  xx = 3;
-  st = 15;
-  a = 0;
-  return 0;
-}

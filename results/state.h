@@ -12,3 +12,5 @@ inline ResultsState results_state;
 inline auto& bazkh = results_state.bazkh;
 
 int bazkhany();   // the results screen
+int writ_yaz();   // writes the running quiz's record
+int nul_jos();    // stores an anonymous quiz's result under the name just entered

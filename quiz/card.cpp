@@ -1,0 +1,83 @@
+// The question card: one record of the question bank with its four
+// numbered options in the middle of the quiz window, the two numbers of the
+// window's top row, and the start of a stage on a stage's first card.
+
+#include <cstdio>
+#include <cstring>
+
+#include "content/layout.h"
+#include "quiz/state.h"
+
+using namespace pf;
+
+namespace {
+constexpr unsigned char correct_mark = 0xFF;  // first byte of the correct option's line
+constexpr int stage_cards = 24;
+constexpr int last_stage_start = 145;         // first card of stage 7
+
+bool starts_stage(int card) {
+  return card <= last_stage_start && (card - 1) % stage_cards == 0;
+}
+}  // namespace
+
+int soal() {
+  const i32 offset = question_offset(tek);
+  tix = 0;
+  bool marked = false;
+  int option = 0;
+
+  tc(15);
+  tb(5);
+  put_at(45, 5, "     ");
+  put_num(46, 5, ter + 1);
+  put_at(13, 5, "     ");
+  put_num(14, 5, tek + 1);
+
+  tc(10);
+  tb(1);
+  stem = file_open(content_file, Mode::read);
+  // A content file that has gone since the start-up leaves the lines empty.
+  if (stem && !file_seek(stem, offset)) {
+    file_close(stem);
+    stem = nullptr;
+  }
+  for (int i = 0; i < question_lines; ++i) {
+    const int row = 7 + 2 * i;
+    if (i >= 1) {
+      ++option;
+      char label[16];
+      std::snprintf(label, sizeof label, " %d ", option);
+      tc(15);
+      tb(2);
+      put_at(12, row, label);
+      tc(14);
+      tb(1);
+    }
+    std::memset(nam[i], 0, sizeof nam[i]);
+    if (stem) file_read(stem, nam[i], question_line_bytes);
+    nam[i][question_line_bytes] = '\0';
+    put_at(15, row, nam[i]);
+    const auto first = static_cast<unsigned char>(nam[i][0]);
+    if (first != correct_mark && !marked) ++tix;
+    if (first == correct_mark) marked = true;
+  }
+  if (stem) {
+    file_close(stem);
+    stem = nullptr;
+  }
+
+  fx = 0;
+  ++ter;
+  if (starts_stage(ter) && keet < 1) {
+    ++marha;
+    marhale();
+  }
+  keet = 0;
+  return 0;
+}
+
+int pansoal() {
+  pan(11, 6, 56, 17);
+  put_at(13, 18, "                 ");
+  return 0;
+}
