@@ -135,6 +135,45 @@ class Script {
   std::map<std::string, int> marks_;
 };
 
+// A digit other than the correct one.
+inline int wrong_of(int correct) { return correct % 4 + 1; }
+
+// Playing a run whose content has the options of `correct`: answering the
+// k-th card (from 0) right, losing it, and the stage text window that
+// follows the last card of stages 1 to 6.
+struct Player {
+  Script& script;
+  int order;
+  std::function<int(int)> correct = default_correct;
+
+  int right_digit(int k) const { return correct(bank_of(order, k)); }
+  Player& card(int k) {
+    script.mark("card " + std::to_string(k + 1));
+    return *this;
+  }
+  Player& right(int k) {
+    card(k);
+    script.digit(right_digit(k));
+    return stage_text_after(k);
+  }
+  // Two wrong digits; the prompt after a first or second loss takes a key
+  // (the third loss's study advice takes the key instead).
+  Player& lose(int k, const std::string& then = "prompt") {
+    card(k);
+    script.digit(wrong_of(right_digit(k))).mark("second attempt " + std::to_string(k + 1));
+    script.digit(wrong_of(right_digit(k))).mark(then + " " + std::to_string(k + 1)).key("Space");
+    return *this;
+  }
+  Player& stage_text_after(int k) {
+    if ((k + 1) % 24 == 0 && k + 1 < 168) script.mark("stage text " + std::to_string((k + 1) / 24)).key("Space");
+    return *this;
+  }
+  Player& right_from_to(int first, int last) {
+    for (int k = first; k <= last; ++k) right(k);
+    return *this;
+  }
+};
+
 // A run and the screens at its key reads.
 struct QuizRun {
   Outcome outcome;
