@@ -1,6 +1,7 @@
 #include "app/main.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
+#include "reading/reading.h"
 #include "results/state.h"
 
 void reset_program_state() {
@@ -10,4 +11,5 @@ void reset_program_state() {
   quiz_state = QuizState{};
   startup_state = StartupState{};
   results_state = ResultsState{};
+  reading_state = ReadingState{};
 }

@@ -1,0 +1,171 @@
+// The subject grid: the fourteen subject names in two columns of seven on a
+// green panel over the middle of the main window; Enter opens the viewer on
+// the highlighted subject, Esc closes the grid with a curtain sweep.
+#include "app/main.h"
+#include "kit/sound.h"
+#include "reading/reading.h"
+
+using namespace pf;
+
+namespace {
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+constexpr int key_up = 72;
+constexpr int key_page_up = 73;
+constexpr int key_left = 75;
+constexpr int key_right = 77;
+constexpr int key_down = 80;
+constexpr int key_page_down = 81;
+
+// The panel's outer box: columns 11-54, rows 4-21 inside, its shadow on
+// column 10 and row 22.
+constexpr int box_left = 10, box_top = 3, box_right = 55, box_bottom = 22;
+
+// Entries 0-6 in the right-hand column, 7-13 in the left-hand one, rows
+// 6 to 18 in steps of 2.
+constexpr int right_col = 35, left_col = 14;
+constexpr int first_row = 6, last_row = 18, row_step = 2;
+constexpr int per_column = 7;
+constexpr int name_len = 17;
+
+constexpr int normal_bg = 1, highlight_bg = 6, panel_bg = 2, shadow_fg = 8;
+
+// The pressed-name flash: the name shown pressed, then back in place.
+constexpr int flash_pressed_ms = 100;
+constexpr int flash_released_ms = 150;
+
+constexpr int main_menu_col = 59;
+
+bool own_colours(int k) { return k == 4 || k == 13; }
+int normal_fg(int k) { return own_colours(k) ? 13 : 14; }
+int highlight_fg(int k) { return own_colours(k) ? 11 : 15; }
+int column_of(int k) { return k < per_column ? right_col : left_col; }
+int row_of(int k) { return first_row + row_step * (k % per_column); }
+
+void draw_name(int k, bool highlighted) {
+  tc(highlighted ? highlight_fg(k) : normal_fg(k));
+  tb(highlighted ? highlight_bg : normal_bg);
+  put_at(column_of(k), row_of(k), sta[k]);
+}
+
+void draw_grid() {
+  tb(panel_bg);
+  pan(box_left, box_top, box_right, box_bottom);
+  tc(15);
+  panj(box_left, box_top, box_right, box_bottom);
+  tc(shadow_fg);
+  tb(3);
+  say_nav(box_left, box_top, box_right, box_bottom);
+  for (int k = 0; k < 2 * per_column; ++k) {
+    draw_name(k, k == 0);
+    tc(shadow_fg);
+    tb(panel_bg);
+    saye(column_of(k), row_of(k), name_len);
+  }
+}
+
+// The highlighted name pressed into its shadow, one column to the left.
+void flash_name() {
+  con_save(so - 1, st, so + 16, st + 1, bufff);
+  tb(panel_bg);
+  pan(so - 2, st - 1, so + 17, st + 2);
+  tb(highlight_bg);
+  tc(highlight_fg(xx));
+  put_at(so - 1, st, sta[xx]);
+  wait_ms(flash_pressed_ms);
+  con_restore(so - 1, st, so + 16, st + 1, bufff);
+  wait_ms(flash_released_ms);
+}
+
+// Moves of the highlight within its column (with wrapping at the ends) and
+// across to the other column on the same row.
+void move_highlight() {
+  const int k = (st - first_row) / row_step;
+  const int top = 0, bottom = per_column - 1;
+  switch (a) {
+    case key_up:
+      if (k > top) {
+        --xx;
+        st = static_cast<i16>(st - row_step);
+      } else {
+        xx = static_cast<i16>(xx + bottom);
+        st = last_row;
+      }
+      break;
+    case key_down:
+      if (k < bottom) {
+        ++xx;
+        st = static_cast<i16>(st + row_step);
+      } else {
+        xx = static_cast<i16>(xx - bottom);
+        st = first_row;
+      }
+      break;
+    case key_page_up:
+      if (k > top) {
+        xx = static_cast<i16>(xx - k);
+        st = first_row;
+      } else {
+        xx = static_cast<i16>(xx + bottom);
+        st = last_row;
+      }
+      break;
+    case key_page_down:
+      if (k < bottom) {
+        xx = static_cast<i16>(xx + bottom - k);
+        st = last_row;
+      } else {
+        xx = static_cast<i16>(xx - bottom);
+        st = first_row;
+      }
+      break;
+    default:  // Left and Right: the other column, same row
+      if (so == right_col) {
+        xx = static_cast<i16>(xx + per_column);
+        so = left_col;
+      } else {
+        xx = static_cast<i16>(xx - per_column);
+        so = right_col;
+      }
+      break;
+  }
+}
+}  // namespace
+
+int emam() {
+  ker_1();
+  stt = st;
+  xxt = xx;
+  draw_grid();
+  st = first_row;
+  xx = 0;
+  so = right_col;
+  do {
+    a = static_cast<i16>(kbd_read());
+    switch (a) {
+      case key_enter:
+        flash_name();
+        namayesh();
+        break;
+      case key_up:
+      case key_page_up:
+      case key_left:
+      case key_right:
+      case key_down:
+      case key_page_down:
+        draw_name(xx, false);
+        move_highlight();
+        draw_name(xx, true);
+        break;
+      default:
+        break;
+    }
+  } while (a != key_esc);
+  ker_ker();
+  st = stt;
+  xx = xxt;
+  so = main_menu_col;
+  con_goto(main_menu_col, st);
+  tc(14);
+  return 0;
+}

@@ -1,0 +1,151 @@
+// The paged text viewer: the subject pages (namayesh, opened from the grid)
+// and the three guide pages (rahnama, opened from the main menu), 21 lines
+// of 72 characters in a window over nearly the whole screen.
+#include <cstring>
+
+#include "app/main.h"
+#include "content/layout.h"
+#include "reading/reading.h"
+
+using namespace pf;
+
+namespace {
+// Key codes the viewers act on.
+constexpr int key_up = 72;
+constexpr int key_page_up = 73;
+constexpr int key_down = 80;
+constexpr int key_page_down = 81;
+constexpr int key_esc = 27;
+
+constexpr int last_subject = 13;
+constexpr int last_guide_page = 2;
+constexpr int subject_viewer_page = 3;  // xd while the subject viewer runs
+
+// The window: outer box (2, 1, 79, 25); the saved area is columns 1-79 of
+// rows 1-25, which holds the window and keeps the last column out.
+constexpr int box_left = 2, box_top = 1, box_right = 79, box_bottom = 25;
+constexpr int saved_right = 79;
+
+// The header over the top frame line: brackets at 30 and 52, name at 33.
+constexpr const char* header_brackets = "<                     >";
+constexpr int header_col = 30, header_row = 2, name_col = 33;
+
+// Line n of a page at column 4 of row 3 + n; the arrows on the third
+// character of the first and the last line.
+constexpr int text_col = 4, text_row = 3;
+constexpr int arrow_col = 6, up_arrow_row = 3, down_arrow_row = 23;
+
+void open_window() {
+  con_save(1, 1, saved_right, screen_rows, buff);
+  tc(14);
+  tb(1);
+  pan(box_left, box_top, box_right, box_bottom);
+  panj(box_left, box_top, box_right, box_bottom);
+}
+
+void close_window() { con_restore(1, 1, saved_right, screen_rows, buff); }
+
+void draw_page() {
+  nma_namyeh();
+  flesh();
+}
+}  // namespace
+
+int nma_namyeh() {
+  // Subject pages carry their name over the frame; the guide runs with the
+  // main menu's rows (st = 9, stt = 0) and so never does.
+  if (st > 9 || stt > 9) {
+    tc(13);
+    put_at(header_col, header_row, header_brackets);
+    tc(10);
+    put_at(name_col, header_row, sta[xx]);
+    tc(14);
+  }
+  const i32 offset = er == 1 ? ll : subject_page_offset(xx);
+
+  // Bytes that a read does not get (a file shortened or gone since the
+  // start-up) show as blanks; a zero byte ends the line where it stands.
+  stem = file_open(content_file, Mode::read);
+  if (stem) file_seek(stem, offset);
+  for (int n = 0; n < page_lines; ++n) {
+    std::memset(neda, ' ', page_line_bytes);
+    if (stem) file_read(stem, neda, page_line_bytes);
+    neda[page_line_bytes] = '\0';
+    put_at(text_col, text_row + n, neda);
+  }
+  if (stem) file_close(stem);
+  stem = nullptr;
+  return 0;
+}
+
+int flesh() {
+  tc(11);
+  if (xd < 2 || (xx >= 0 && xx < last_subject)) put_at(arrow_col, down_arrow_row, "\x19");
+  if ((xd > 0 && xd < 3) || xx > 0) put_at(arrow_col, up_arrow_row, "\x18");
+  tc(14);
+  return 0;
+}
+
+int namayesh() {
+  open_window();
+  uu = xx;
+  xd = subject_viewer_page;
+  draw_page();
+  do {
+    a = static_cast<i16>(kbd_read());
+    if (a == key_up || a == key_page_up) {
+      if (xx > 0) {
+        --xx;
+        draw_page();
+      }
+    } else if (a == key_down || a == key_page_down) {
+      if (xx < last_subject) {
+        ++xx;
+        draw_page();
+      }
+    } else if (a == key_esc) {
+      close_window();
+      xx = uu;
+    }
+  } while (a != key_esc);
+  // The grid must not take this Esc as its own.
+  a = 0;
+  con_cursor_hidden();
+  return 0;
+}
+
+int rahnama() {
+  ll = guide_page_offset(0);
+  er = 1;
+  open_window();
+  xd = 0;
+  nma_namyeh();
+  xx = -1;
+  flesh();
+  do {
+    a = static_cast<i16>(kbd_read());
+    if (a == key_up || a == key_page_up) {
+      if (xd > 0) {
+        --xd;
+        ll -= page_bytes;
+        draw_page();
+      }
+    } else if (a == key_down || a == key_page_down) {
+      if (xd < last_guide_page) {
+        ++xd;
+        ll = guide_page_offset(xd);
+        draw_page();
+      }
+    } else if (a == key_esc) {
+      close_window();
+      so = 59;
+      st = 9;
+      ll = guide_page_offset(0);
+    }
+  } while (a != key_esc);
+  xx = 0;
+  a = 0;
+  er = 0;
+  con_cursor_hidden();
+  return 0;
+}
