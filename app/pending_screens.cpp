@@ -2,5 +2,3 @@
 // the menu state as their finished versions will.
 #include "app/main.h"
 #include "quiz/state.h"
-
-int nma_soa() { return 0; }

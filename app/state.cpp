@@ -1,4 +1,5 @@
 #include "app/main.h"
+#include "browser/browser.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "reading/reading.h"
@@ -12,4 +13,5 @@ void reset_program_state() {
   startup_state = StartupState{};
   results_state = ResultsState{};
   reading_state = ReadingState{};
+  browser_state = BrowserState{};
 }

@@ -1,0 +1,106 @@
+// The question browser: 56 pages of three questions, each with its four
+// options below it, in file order when the question (or an option) carries
+// the 0xFD mark and from the bottom up otherwise.  Esc closes it with a
+// curtain sweep.
+#include <cstring>
+
+#include "app/main.h"
+#include "browser/browser.h"
+#include "content/layout.h"
+#include "kit/sound.h"
+
+using namespace pf;
+
+namespace {
+constexpr int key_esc = 27;
+constexpr int key_up = 72;
+constexpr int key_page_up = 73;
+constexpr int key_down = 80;
+constexpr int key_page_down = 81;
+
+constexpr unsigned char natural_order_mark = 0xFD;
+constexpr unsigned char correct_mark = 0xFF;
+
+// The window's outer box: frame on columns 11 and 55, rows 5 and 21; its
+// shadow on column 10 and row 22.
+constexpr int box_left = 10, box_top = 4, box_right = 56, box_bottom = 22;
+
+// The 15 lines of a page on rows 6 to 20 from column 12; the questions on
+// rows 6, 11 and 16, their numbers at column 52 of those rows.
+constexpr int first_line_row = 6, line_col = 12;
+constexpr int block_rows = question_lines;  // 5: the question and four options
+constexpr int per_page = 3;
+constexpr int number_col = 52;
+constexpr const char* number_blanks = "   ";  // columns 52 to 54
+
+constexpr int line_fg = 15, correct_fg = 13, number_fg = 11;
+}  // namespace
+
+int nm_so() {
+  tc(line_fg);
+  stem = file_open(content_file, Mode::read);
+  if (stem) file_seek(stem, l + u * question_bytes);
+  for (int p = first_line_row; p < first_line_row + per_page * block_rows; ++p) {
+    // Bytes that a read does not get (a file shortened or gone since the
+    // start-up) show as blanks; a zero byte ends the line where it stands.
+    std::memset(soa, ' ', question_line_bytes);
+    if (stem) file_read(stem, soa, question_line_bytes);
+    soa[question_line_bytes] = '\0';
+    const auto first = static_cast<unsigned char>(soa[0]);
+
+    int row;
+    if ((p - first_line_row) % block_rows == 0) {
+      tabiee = first == natural_order_mark;
+      satr = static_cast<i16>(p);
+      row = p;
+    } else {
+      if (first == natural_order_mark) tabiee = 1;
+      // Option i (1..4) of the block: row satr + i in file order, else
+      // satr + 5 - i, option 4 right under the question.
+      row = tabiee ? p : satr + block_rows - (p - satr);
+    }
+    tc(first == correct_mark ? correct_fg : line_fg);
+    put_at(line_col, row, soa);
+  }
+  if (stem) file_close(stem);
+  stem = nullptr;
+
+  tc(number_fg);
+  for (int q = 0; q < per_page; ++q) {
+    const int row = first_line_row + q * block_rows;
+    ++u;
+    put_at(number_col, row, number_blanks);
+    put_num(number_col, row, u);
+  }
+  return 0;
+}
+
+int nma_soa() {
+  ker_1();
+  tb(1);
+  pan(box_left, box_top, box_right, box_bottom);
+  tc(14);
+  panj(box_left, box_top, box_right, box_bottom);
+  tc(8);
+  tb(3);
+  say_nav(box_left, box_top, box_right, box_bottom);
+  tb(1);
+
+  l = questions_at;
+  u = 0;
+  nm_so();
+  do {
+    a = static_cast<i16>(kbd_read());
+    if (a == key_down || a == key_page_down) {
+      if (u < question_count) nm_so();
+    } else if (a == key_up || a == key_page_up) {
+      if (u > per_page) {
+        u -= 2 * per_page;
+        nm_so();
+      }
+    }
+  } while (a != key_esc);
+  ker_ker();
+  tc(14);
+  return 0;
+}
