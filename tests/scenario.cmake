@@ -9,5 +9,7 @@ add_dependencies(talo_scenario talo_exe talo_texts)
 
 file(GLOB scenario_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/scenario_*_test.cpp)
 add_executable(scenario_tests ${scenario_tests})
-target_link_libraries(scenario_tests PRIVATE talo_scenario GTest::gtest_main)
+# The program's routines are linked in too, for the tests that call them
+# in-process on a recording backend (the screen at every wait).
+target_link_libraries(scenario_tests PRIVATE talo_scenario talo_program GTest::gtest_main)
 gtest_discover_tests(scenario_tests DISCOVERY_TIMEOUT 60)
