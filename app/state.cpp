@@ -4,6 +4,7 @@
 #include "quiz/state.h"
 #include "reading/reading.h"
 #include "results/state.h"
+#include "textentry/entry.h"
 
 void reset_program_state() {
   kit_state = KitState{};
@@ -12,6 +13,7 @@ void reset_program_state() {
   quiz_state = QuizState{};
   startup_state = StartupState{};
   results_state = ResultsState{};
+  entry_state = EntryState{};
   reading_state = ReadingState{};
   browser_state = BrowserState{};
 }

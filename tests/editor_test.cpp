@@ -1,0 +1,281 @@
+// The line editor in-process: key sequences typed into the name entry's
+// field, each with the text it leaves, the cells of the field and the
+// cursor column; and words typed letter by letter through edit_kol against
+// the text converter, which builds the program's own texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/main.h"
+#include "platform/headless.h"
+#include "platform/runtime.h"
+#include "quiz/state.h"
+#include "textentry/entry.h"
+#include "tools/textconv/textconv.h"
+
+namespace {
+
+std::string hex(const std::string& b) {
+  std::string out;
+  char buf[4];
+  for (char ch : b) {
+    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(ch));
+    if (!out.empty()) out += ' ';
+    out += buf;
+  }
+  return out;
+}
+
+// "Q Right Del": one key a token; a one-character token types that
+// character, "cNNN" the code NNN, the others are key names.
+std::vector<int> codes(const std::string& keys) {
+  std::vector<int> out;
+  std::istringstream in(keys);
+  for (std::string k; in >> k;) {
+    if (k.size() == 1) {
+      out.push_back(static_cast<unsigned char>(k[0]));
+    } else if (k == "Space") {
+      out.push_back(32);
+    } else if (k == "BS") {
+      out.push_back(8);
+    } else if (k == "Left" || k == "Right" || k == "Del" || k == "Up") {
+      out.push_back(0);
+      out.push_back(k == "Left" ? 75 : k == "Right" ? 77 : k == "Del" ? 83 : 72);
+    } else if (k[0] == 'c') {
+      out.push_back(std::stoi(k.substr(1)));
+    } else {
+      ADD_FAILURE() << "no key " << k;
+    }
+  }
+  return out;
+}
+
+std::string repeat(const std::string& token, int n) {
+  std::string out;
+  for (int k = 0; k < n; ++k) out += token + " ";
+  return out;
+}
+
+// A headless run of the program's routines, its trace kept for the clicks.
+struct Session {
+  pf::Headless backend;
+  std::ostringstream trace;
+
+  explicit Session(std::vector<int> keys = {}) {
+    reset_program_state();
+    pf::Setup setup;
+    setup.backend = &backend;
+    setup.keys = std::move(keys);
+    setup.trace = &trace;
+    pf::start(setup);
+  }
+
+  // Warning clicks: 600 Hz for 70 ms.
+  int clicks() const {
+    int n = 0;
+    std::istringstream in(trace.str());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("{\"ev\":\"tone\"", 0) == 0 && line.find("\"hz\":600,\"ms\":70") != std::string::npos) ++n;
+    return n;
+  }
+};
+
+std::uint8_t cell(int col, int row) { return pf::screen().chars[(row - 1) * 80 + col - 1]; }
+
+// The name entry of a new quiz with the session's keys typed and no Enter:
+// the dialog waits for the next key when the keys run out.
+void type_into_name_entry() {
+  try {
+    worood();
+    ADD_FAILURE() << "the name entry ended";
+  } catch (const pf::ProgramEnd&) {
+  }
+}
+
+}  // namespace
+
+TEST(Editor, KeySequences) {
+  struct Case {
+    std::string keys;
+    const char* text;   // jos, logical order
+    const char* cells;  // the field's cells, left to right, ending at column 42
+    int cursor;
+    int clicks = 0;
+  };
+  const Case cases[] = {
+      // Space turns a joining letter into its final form, with its extension byte.
+      {"q Space", "AE 8F 20", "20 8F AE", 39},
+      {"e Space", "99 8E 20", "20 8E 99", 39},
+      {"r Space", "EB 20", "20 EB", 40},
+      {"i Space", "F9 20", "20 F9", 40},
+      {"h Space", "92 20", "20 92", 40},      // alef never joins: no final form
+      {"x Space", "94 20", "20 94", 40},      // positions 58 and 60 join but have no final form
+      {"4 Space", "AF 20", "20 AF", 40},
+      {"q Space Space", "AE 8F 20 20", "20 20 8F AE", 38},
+      // The lam-alef: "h" after lam; "H" types alef's second form unchanged.
+      {"g h", "EE", "EE", 41},
+      {"g H", "EF 93", "93 EF", 40},
+      {"g h Space", "EE 20", "20 EE", 40},
+      // Middle forms after a joining letter; none after a final form.
+      {"q y", "AD E6", "E6 AD", 40},
+      {"Q y", "AE 8F E5", "E5 8F AE", 39},
+      {"u u i h", "E1 E2 F8 93", "93 F8 E2 E1", 38},
+      {"u i Space", "E1 FA 20", "20 FA E1", 39},
+      // Space after yeh 0xFB: 0xFC after a joining byte, 0xFE otherwise.
+      {"d Space", "FE 20", "20 FE", 40},
+      {"q d Space", "AD FC 20", "20 FC AD", 39},
+      {"Y d Space", "E7 FE 20", "20 FE E7", 39},
+      {"3 d Space", "E0 FC 20", "20 FC E0", 39},
+      // Space at the right end clicks, also after the cursor went back there.
+      {"Space", "", "", 42, 1},
+      {"q Right Space", "AD", "AD", 42, 1},
+      // The capacity of 19 bytes: a three-byte group at 18 loses its blank,
+      // and a full text clicks at every printable key.
+      {repeat("a", 17) + "q Space", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F",
+       "8F AE A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9", 23},
+      {repeat("a", 17) + "q Space a", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F",
+       "8F AE A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9", 23, 1},
+      {repeat("a", 20), "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9",
+       "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9", 23, 1},
+      // The cursor steps over a two-cell letter in one step, and stops at both ends.
+      {"Q", "AE 8F", "8F AE", 40},
+      {"Q Right", "AE 8F", "8F AE", 42},
+      {"Q Right Left", "AE 8F", "8F AE", 40},
+      {"Q Left", "AE 8F", "8F AE", 40},
+      {"Q Right Right", "AE 8F", "8F AE", 42},
+      {"q M K", "AD", "AD", 41},  // the letters M and K move the cursor, insert nothing
+      // Insertion between head and tail takes its form from the head.
+      {"q q Right h", "AD 93 AD", "AD 93 AD", 40},
+      // Backspace and Delete take a two-cell letter whole.
+      {"q Space BS", "AE 8F", "8F AE", 40},
+      {"q Space BS BS", "", "", 42},
+      {"a Q BS", "A9", "A9", 41},
+      {"a Q Right Del", "A9", "A9", 41},
+      {"g h BS", "", "", 42},
+      {"q Right BS", "AD", "AD", 42},  // nothing before the cursor
+      {"q Del", "AD", "AD", 41},       // nothing at the cursor
+      // "S" is a letter; 83 after a zero code is Delete.
+      {"S", "A8 8F", "8F A8", 40},
+      {"S Del", "A8 8F", "8F A8", 40},
+      {"S Right Right Del", "", "", 42},
+      // Keys the table does not hold, codes of 128 and more, extended keys.
+      {"# q", "AD", "AD", 41},
+      {"c200 q", "AD", "AD", 41},
+      {"Up q", "AD", "AD", 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Session session(codes(c.keys));
+    type_into_name_entry();
+    EXPECT_EQ(hex(jos), c.text);
+    EXPECT_EQ(trr, static_cast<int>(std::string(jos).size()));
+    // The field: columns 22 to 43 blank but for the text ending at 42.
+    std::string field;
+    for (int col = 22; col <= 43; ++col) field += static_cast<char>(cell(col, 17));
+    const std::string cells = [&] {
+      std::string b;
+      std::istringstream in(c.cells);
+      for (std::string t; in >> t;) b += static_cast<char>(std::stoi(t, nullptr, 16));
+      return b;
+    }();
+    const std::string expected = std::string(21 - cells.size(), ' ') + cells + " ";
+    EXPECT_EQ(hex(field), hex(expected));
+    EXPECT_EQ(pf::screen().cursor_col, c.cursor);
+    EXPECT_EQ(pf::screen().cursor_row, 17);
+    EXPECT_EQ(oe, c.cursor);
+    EXPECT_EQ(session.clicks(), c.clicks);
+  }
+}
+
+// The parity routine of the shaping: the loop bound only needs half the value.
+TEST(Editor, ParityOfATablePosition) {
+  for (int p = 0; p <= 90; ++p) {
+    ere = static_cast<i16>(p);
+    ero = static_cast<i16>(p / 2 + 1);
+    moud();
+    EXPECT_EQ(ere, p % 2) << p;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Typed words and the converter: the program's built-in texts are shaped as
+// the editor shapes a typed word finished with Space.
+
+namespace {
+
+// The editor key of each letter (the joining key where there are two).
+char key_of(char32_t letter) {
+  switch (letter) {
+    case U'ض': return 'q'; case U'ص': return 'w'; case U'ث': return 'e'; case U'ق': return 'r';
+    case U'ف': return 't'; case U'غ': return 'y'; case U'ع': return 'u'; case U'ه': return 'i';
+    case U'خ': return 'o'; case U'ح': return 'p'; case U'ج': return '['; case U'چ': return '/';
+    case U'ش': return 'a'; case U'س': return 's'; case U'ی': return 'd'; case U'ب': return 'f';
+    case U'ل': return 'g'; case U'ا': return 'h'; case U'ت': return 'j'; case U'ن': return 'k';
+    case U'م': return 'l'; case U'ک': return ';'; case U'گ': return 'z'; case U'ظ': return '\'';
+    case U'ز': return 'c'; case U'ر': return 'v'; case U'پ': return 'n'; case U'و': return ',';
+    case U'ژ': return 'm'; case U'ء': return '.'; case U'ؤ': return '}'; case U'ئ': return ']';
+    case U' ': return ' ';
+    default: return 0;  // also the letters typed with digit keys and with x and 4
+  }
+}
+
+// Types the keys through edit_kol as the dialog hands them over, into the
+// empty field.
+std::string typed(const std::string& keys) {
+  jos[0] = '\0';
+  trr = 0;
+  toul = 19;
+  oc = 42;
+  oe = 42;
+  od = 17;
+  for (char k : keys) {
+    d = static_cast<i16>(static_cast<unsigned char>(k));
+    v = d;
+    edit_kol();
+  }
+  return jos;
+}
+
+}  // namespace
+
+TEST(Editor, TypedWordsMatchTheConverter) {
+  // Every letter with a key that is no digit, x or 4, at the start, in the
+  // middle and at the end of a word, alone, after joining and non-joining
+  // letters; and a few short phrases.
+  const char* words[] = {
+      "ضرب", "فضا", "حوض", "مریض", "صبح", "قصه", "رقص", "خاص", "ثابت", "مثلث", "اثر", "ث",
+      "قمر", "عمیق", "افق", "نقشه", "ق", "کف", "برف", "صاف", "ف",
+      "غرب", "مغز", "تیغ", "باغ", "غ", "عمر", "معلم", "شمع", "شروع", "ع", "بعضی",
+      "هوا", "مهر", "ماه", "کوه", "به", "سه", "ه", "هفته", "شهر", "ظهر", "حافظ", "نظم",
+      "خوش", "سرخ", "تاریخ", "یخ", "حجم", "روح", "محور", "جو", "کج", "برج", "موج", "ج",
+      "چرخ", "پیچ", "کوچک", "هیچ", "چ", "ح", "خ",
+      "شب", "کشش", "کهکشان", "ش", "سیاره", "ستاره", "شمس", "فانوس", "س",
+      "یک", "سیب", "کی", "ماهی", "نی", "زمین", "بی", "ی", "پایین", "روی", "هستی", "میلیون", "یی",
+      "ابر", "کتاب", "لب", "سبب", "ب", "پر", "توپ", "سپهر", "چپ", "پ", "تب",
+      "ست", "تاریک", "اتم", "ت", "خاک", "مکان", "ک", "گل", "رنگ", "بزرگ", "سگ", "گ",
+      "سال", "قلب", "فلز", "لاله", "کلاس", "بلا", "لا", "ال", "ل", "کم", "علم",
+      "نام", "م", "نور", "زمان", "من", "سنگ", "این", "ن", "سلام", "فلات", "علامت",
+      "روز", "ژاله", "وزن", "مژه", "مؤمن", "ا", "و", "سوا", "زرین",
+      "کهکشان راه شیری", "ماه و زمین", "نور ستارگان",
+  };
+  Session session;
+  for (const char* w : words) {
+    std::string error;
+    const std::vector<textconv::Char> chars = textconv::decode(w, &error);
+    ASSERT_EQ(error, "") << w;
+    std::string keys;
+    for (const textconv::Char& ch : chars) {
+      const char k = key_of(ch.ch);
+      ASSERT_NE(k, 0) << w << ": no key for U+" << std::hex << static_cast<unsigned>(ch.ch);
+      keys += k;
+    }
+    keys += ' ';
+    const std::string expected = textconv::reverse(textconv::shape_visual(w, &error)) + " ";
+    ASSERT_EQ(error, "") << w;
+    ASSERT_LE(expected.size(), 19u) << w << " does not fit the field";
+    EXPECT_EQ(hex(typed(keys)), hex(expected)) << w << " typed as \"" << keys << "\"";
+  }
+}

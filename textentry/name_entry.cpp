@@ -1,0 +1,208 @@
+// The name-entry dialog: a window with four caption lines and a one-line
+// right-to-left field run by the line editor, the help page of the content
+// file on F4 (or ">"), the acceptance rules of its three situations, and the
+// preset start of a quiz when the results screen opened it.
+//
+// Situations: at the start of a quiz (k_pay and wor 0) an empty name is an
+// anonymous quiz; from the end-of-quiz dialog (k_pay 1) and from the results
+// screen (wor 1, the menu row st 18) a name needs five characters.
+
+#include <algorithm>
+#include <cstring>
+
+#include "content/layout.h"
+#include "kit/sound.h"
+#include "quiz/state.h"
+#include "results/state.h"
+#include "textentry/entry.h"
+#include "texts/textentry.h"
+
+using namespace pf;
+
+namespace {
+constexpr int key_backspace = 8;
+constexpr int key_enter = 13;
+constexpr int key_esc = 27;
+constexpr int key_help = 62;    // F4's second code, or ">"
+constexpr int key_left = 75, key_right = 77;
+constexpr int key_delete = 83;  // after a zero code; the letter "S" without one
+
+constexpr int shortest_name = 5;   // characters a stored name needs
+constexpr int name_cells = 20;     // a name as records hold it: blanks first
+constexpr int results_row = 18;    // the quiz-menu row of the results register
+constexpr int results_item = 7;    // and its caption in str
+constexpr int mode1_row = 14, mode2_row = 16;
+constexpr int preset_mode_byte = 5;  // "M" there starts the sequential order
+constexpr int preset_bytes_read = 7;
+
+// The field: 22 cells from column 22 on row 17, the text's right end at 42.
+constexpr int field_col = 22, field_row = 17, field_cells = 22;
+constexpr int field_right = 42;
+constexpr int capacity = 19;
+
+void put_help_away() {
+  con_restore(2, 1, 78, 15, kuf);
+  entry_state.pf = 0;
+}
+
+// The help page: 15 lines of the content file over the top of the screen,
+// in the field's colours.
+void show_help() {
+  con_save(2, 1, 78, 15, kuf);
+  stem = file_open(content_file, Mode::read);
+  // A content file that has gone since the start-up leaves the lines empty.
+  if (stem && !file_seek(stem, help_page_at)) {
+    file_close(stem);
+    stem = nullptr;
+  }
+  for (int n = 1; n <= help_lines; ++n) {
+    std::memset(nmad, 0, sizeof nmad);
+    if (stem) file_read(stem, nmad, help_line_bytes);
+    nmad[help_line_bytes] = '\0';
+    put_at(3, n, nmad);
+  }
+  if (stem) {
+    file_close(stem);
+    stem = nullptr;
+  }
+  con_goto(oc - static_cast<int>(std::strlen(jos)), od);
+  entry_state.pf = 1;
+}
+
+// Enter: the name is taken when it has five characters, or when it is empty
+// at the start of a quiz.  The trimmed text is built aside, so that a
+// refused Enter leaves name_avval as it was (a later Esc keeps it too).
+void enter() {
+  char name[sizeof jos];
+  std::strcpy(name, jos);
+  for (int k = static_cast<int>(std::strlen(name)) - 1; k >= 1 && name[k] == ' '; --k) name[k] = '\0';
+  const int length = static_cast<int>(std::strlen(name));
+  number = static_cast<i16>(length);
+
+  if (length < shortest_name && (k_pay > 0 || st == results_row)) {
+    sond();
+    d = 0;
+    return;
+  }
+  if (entry_state.pf == 1 && (length == 0 || length >= shortest_name)) put_help_away();
+  if (length == 0) {
+    name_avval[0] = '\0';
+    return;
+  }
+  if (length < shortest_name) {
+    sond();
+    d = 0;
+    return;
+  }
+  // Blanks first, then the name in display order.
+  std::memset(name + length, ' ', name_cells - length);
+  name[name_cells] = '\0';
+  std::reverse(name, name + name_cells);
+  std::strcpy(name_avval, name);
+}
+
+// A quiz for a preset slot of the results screen: the mode from the preset
+// record of the same line in the content file.
+void preset_start() {
+  std::memset(neda, 0, sizeof neda);
+  const i32 at = preset_offset(i);
+  stem = file_open(content_file, Mode::read);
+  if (stem) {
+    if (file_seek(stem, at)) file_read(stem, neda, preset_bytes_read);
+    file_close(stem);
+    stem = nullptr;
+  }
+  neda[preset_bytes_read] = '\0';
+  lp = at;
+  st = neda[preset_mode_byte] == 'M' ? mode1_row : mode2_row;
+  tik = 5;
+  marha = 0;
+  // The question order as the quiz menu starts it for the same row, from
+  // its first question; tik 5 would step the subject order past the bank.
+  mor = st == mode1_row ? 1 : 2;
+  tok = 0;
+  moro = 0;
+  if (mor == 2) tik = 0;
+  if (k_pay < 1) porsesh();
+  st = results_row;
+  wor = 0;
+  xx = results_item;
+}
+}  // namespace
+
+int worood() {
+  jos[0] = '\0';
+  con_save(14, 5, 51, 22, worro);
+
+  const bool from_end_dialog = k_pay == 1;
+  const int text_colour = from_end_dialog ? 15 : 14;
+  const int window_colour = from_end_dialog ? 6 : 1;
+  tc(text_colour);
+  tb(window_colour);
+  pan(15, 6, 50, 21);
+  panj(15, 6, 50, 21);
+  tc(wor < 1 ? 8 : 0);
+  tb(from_end_dialog ? 5 : 3);
+  say_nav(15, 6, 50, 21);
+
+  tc(text_colour);
+  tb(window_colour);
+  put_at(20, 9, txt::entry_line1);
+  put_at(20, 11, txt::entry_line2);
+  put_at(20, 13, txt::entry_line3);
+  put_at(24, 15, txt::entry_line4);
+
+  tb(from_end_dialog ? 1 : 5);
+  x3 = field_cells;
+  blanky();
+  put_at(field_col, field_row, blank);
+  con_goto(field_right, field_row);
+  con_cursor_underline();
+
+  trr = 0;
+  entry_state.pf = 0;
+  toul = capacity;
+  oc = field_right;
+  oe = field_right;
+  od = field_row;
+
+  do {
+    v = static_cast<i16>(kbd_read());
+    d = v == 0 ? static_cast<i16>(kbd_read()) : v;
+    if (d == key_backspace) {
+      edit_hosh2();
+    } else if (d == key_delete) {
+      if (v == 0) {
+        edit_hosh2();
+      } else {
+        edit_kol();
+      }
+    } else if (d == key_left || d == key_right) {
+      case_7_5();
+    } else if (d == key_help) {
+      if (entry_state.pf == 0) show_help();
+      if (v == d) case_7_5();
+    } else if (d == key_esc) {
+      if (entry_state.pf > 0) {
+        put_help_away();
+        d = 0;
+      }
+    } else if (d == key_enter) {
+      enter();
+    } else {
+      edit_kol();
+    }
+  } while (d != key_enter && d != key_esc);
+
+  con_cursor_hidden();
+  const bool accepted = d == key_enter;
+  if (wor < 1 || !accepted) {
+    con_restore(14, 5, 51, 22, worro);
+  } else {
+    // Opened from the results screen: its window goes with the dialog.
+    con_restore(8, 7, 59, 22, worrod);
+  }
+  po = d;
+  if (wor > 0 && accepted) preset_start();
+  return 0;
+}
