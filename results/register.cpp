@@ -1,0 +1,207 @@
+// The results file: the record writer of the running quiz (a full record
+// when its first stage is completed, then its progress block at every later
+// stage boundary), the store path of the end-of-quiz dialog, and the
+// reading of all records into the list lines of the results screen.
+//
+// Every record stays whole and at a record boundary: a file whose length is
+// not a multiple of 27 (a torn or foreign tail) counts only its whole
+// records, a new record goes at the boundary after the last whole one (its
+// 27 bytes cover the torn tail in the same write), and a progress block is
+// only ever written inside a whole record.  file_write is all or nothing and
+// file_close flushes to the disk, so a write either stands whole or leaves
+// the file as it was; writ_yaz records which in yaz.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "content/layout.h"
+#include "kit/sound.h"
+#include "quiz/state.h"
+#include "results/state.h"
+#include "textentry/entry.h"
+#include "texts/results.h"
+
+using namespace pf;
+
+namespace {
+// Files up to this size get a full record appended; a larger file is
+// searched backwards for its last record in use.  (The value is the offset
+// of the preset records in the content file.)
+constexpr i32 append_limit = presets_at;
+constexpr int search_records = 1000;  // records the backward search looks at, at most
+constexpr int block_at = 20;          // the progress block: stored bytes 20..26
+constexpr int block_bytes = 7;
+constexpr int name_bytes = 20;
+constexpr int score_cells = 4;
+constexpr int score_second = 25;      // stored byte of the score text's second character
+constexpr int name_second = 25;       // written byte of the name's second character (logical)
+
+// Pass marks per completed stage: mode 1 (quiz-menu row 14) and mode 2.
+constexpr int mode1_mark = 210, mode2_mark = 380;
+constexpr int sequential_row = 14, stepping_row = 16;
+
+constexpr int first_list_row = 11, shown_lines = 9;
+constexpr int list_col = 11;
+
+const char fail_text[8] = " \xC4\xC4\xC4\xC4\xC4 ";  // five rule bytes between blanks
+
+// End of the last whole record.
+i32 whole_end(i32 size) { return size - size % record_bytes; }
+
+// A position that is the progress block of a whole record.
+bool block_inside(i32 at, i32 whole) {
+  return at >= block_at && (at - block_at) % record_bytes == 0 && at + block_bytes <= whole;
+}
+
+bool write_at(i32 at, const char* bytes, int n) {
+  return file_seek(stem, at) && file_write(stem, bytes, n) == n;
+}
+
+bool read_at(i32 at, char* bytes, int n) {
+  return file_seek(stem, at) && file_read(stem, bytes, n) == n;
+}
+
+// The backward search of a large file: the new record goes right after the
+// last record whose score has two characters (a score below 10 counts as
+// free).  -1 when none of the last 1000 records qualifies.
+i32 search_place(i32 whole) {
+  char stored[record_bytes];
+  for (int k = 1; k <= search_records; ++k) {
+    e = whole - record_bytes * k;
+    if (e < 0 || !read_at(e, stored, record_bytes)) break;
+    if (stored[score_second] != ' ') return e + record_bytes;
+  }
+  return -1;
+}
+
+void draw_line(int n, int row, int background) {
+  tb(background);
+  if (n >= 1 && n < list_lines) put_at(list_col, row, reead[n]);
+}
+}  // namespace
+
+int writ_yaz() {
+  yaz = 0;
+  if (name_avval[0] == '\0') return 0;  // an anonymous quiz is not recorded
+  if (trr < 2) std::strcpy(k_nama, name_avval);
+
+  // Written bytes 0..6: score text, pass flag, mode letter, stages digit.
+  const int done = marha - 1;
+  std::snprintf(writ, sizeof writ, "%d", emt);
+  const int digits = std::min(static_cast<int>(std::strlen(writ)), score_cells);
+  std::memset(wrrit, ' ', score_cells);
+  std::memcpy(wrrit, writ, digits);
+  wrrit[4] = emt >= done * (stt < stepping_row ? mode1_mark : mode2_mark) ? 'Z' : ' ';
+  wrrit[5] = stt == sequential_row ? 'M' : ' ';
+  cc[0] = static_cast<char>('0' + done);  // 0..7
+  cc[1] = '\0';
+  wrrit[6] = cc[0];
+  wrrit[7] = '\0';
+
+  yaz = -1;
+  stem = file_open(bazkh, Mode::update);
+  if (!stem) return 0;
+  file_seek_end(stem);
+  e = file_tell(stem);
+  const i32 whole = whole_end(e);
+  trr = static_cast<i16>(k_pay == 1 ? 1 : done);
+  // A quiz continued from the results screen: lp is the progress block of
+  // its record.  After a preset start lp is a position in the content file,
+  // which is no progress block of this file.
+  const bool continued = wor > 0 && block_inside(lp, whole);
+  bool ok = false;
+
+  if (trr < 2) {
+    // A continued quiz keeps the name of its record (name_avval then holds
+    // the progress bytes the results screen read, not a name).
+    char stored[record_bytes];
+    if (continued && read_at(lp - block_at, stored, name_bytes)) {
+      for (int k = 0; k < name_bytes; ++k) k_nama[k] = stored[name_bytes - 1 - k];
+      k_nama[name_bytes] = '\0';
+    }
+    const int name_length = static_cast<int>(std::strlen(k_nama));
+    for (int k = 0; k < name_bytes; ++k) wrrit[7 + k] = k < name_length ? k_nama[k] : ' ';
+    char record[record_bytes];
+    for (int k = 0; k < record_bytes; ++k) record[k] = wrrit[record_bytes - 1 - k];
+
+    i32 at = -1;
+    if (e <= append_limit) {
+      at = whole;
+    } else if (continued) {
+      at = lp - block_at;  // in place of the continued record
+    } else {
+      at = search_place(whole);
+    }
+    if (at >= 0) ok = write_at(at, record, record_bytes);
+    // From now on the quiz's progress goes to the record just written.
+    lpy = ok ? at + block_at : -1;
+    if (ok && wor > 0) lp = at + block_at;
+  } else {
+    char block[block_bytes];
+    for (int k = 0; k < block_bytes; ++k) block[k] = wrrit[block_bytes - 1 - k];
+    // The record of the quiz: the continued record, or the one it wrote in
+    // full (for a quiz that appended, the last record of the file).
+    const i32 at = wor > 0 ? lp : lpy;
+    if (block_inside(at, whole)) ok = write_at(at, block, block_bytes);
+  }
+
+  if (file_close(stem) != 0) ok = false;  // not on the disk
+  stem = nullptr;
+  yaz = static_cast<i16>(ok ? 1 : -1);
+  return 0;
+}
+
+int nul_jos() {
+  bazga = 0;
+  for (int k = static_cast<int>(std::strlen(jos)) - 1; k >= 1 && jos[k] == ' '; --k) jos[k] = '\0';
+  if (std::strlen(jos) > 4) {
+    trr = 1;
+    writ_yaz();
+    if (yaz < 0) {
+      // Not stored: the dialog closes as if nothing had been asked for.
+      sond();
+      return 0;
+    }
+    cas_27();
+    k_pay = 0;
+    bazga = 1;
+  }
+  return 0;
+}
+
+int namayeh2() {
+  stem = file_open(bazkh, Mode::read);  // reading is all it does
+  ll = 0;
+  if (stem && file_seek_end(stem)) ll = file_tell(stem) / record_bytes;
+  if (stem) file_seek(stem, 0);
+  const i32 records = std::min<i32>(ll, list_lines - 1);
+  for (i32 n = 1; stem && n <= records; ++n) {
+    if (file_read(stem, namm, record_bytes) != record_bytes) break;
+    std::reverse(namm, namm + record_bytes);
+    namm[record_bytes] = '\0';
+    if (namm[name_second] == ' ') continue;  // no line: it keeps what it held
+    char* line = reead[n];
+    std::memcpy(line, "  ", 2);
+    std::memcpy(line + 2, namm, score_cells);
+    line[6] = ' ';
+    std::memcpy(line + 7, namm[4] == 'Z' ? txt::res_pass : fail_text, 7);
+    std::memcpy(line + 14, namm[5] == 'M' ? txt::res_mode1 : txt::res_mode2, 9);
+    line[23] = ' ';
+    line[24] = namm[6];
+    line[25] = ' ';
+    std::memcpy(line + 26, namm + 7, name_bytes);
+    line[46] = ' ';
+    line[47] = '\0';
+  }
+  if (iu == 1) {
+    tc(15);
+    for (int k = 1; k <= shown_lines; ++k) draw_line(k, first_list_row - 1 + k, k == 1 ? 2 : 1);
+  }
+  if (stem) {
+    file_close(stem);
+    stem = nullptr;
+  }
+  return 0;
+}

@@ -1,0 +1,252 @@
+// The results screen: the list of the results register, nine lines at a
+// time with a highlighted line moved by Up and Down; Enter continues the
+// highlighted quiz from the stage where it stopped, Insert registers a new
+// taker for a line below its pass mark, Esc goes back to the quiz menu.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "content/layout.h"
+#include "kit/sound.h"
+#include "quiz/state.h"
+#include "results/state.h"
+#include "textentry/entry.h"
+#include "texts/results.h"
+
+using namespace pf;
+
+namespace {
+constexpr int key_enter = 13, key_esc = 27;
+constexpr int key_up = 72, key_down = 80, key_insert = 82;
+
+constexpr int list_col = 11;
+constexpr int top_row = 11, bottom_row = 19;
+constexpr int shown_lines = 9;
+constexpr int line_cells = 47;
+constexpr int plain = 1, highlight = 2;  // backgrounds of a line
+
+// Columns of a list line.
+constexpr int score_col = 2, mode_col = 20, stages_col = 24;
+constexpr char mode2_mark_byte = '\xF5';
+
+constexpr int block_at = 20, block_bytes = 7;
+constexpr int stage_cards = 24;
+constexpr int mode1_mark = 210, mode2_mark = 380;  // pass mark per completed stage
+constexpr int sequential_row = 14, stepping_row = 16, results_row = 18;
+constexpr int menu_col = 38;          // column of the quiz menu's items
+constexpr int notice_ms = 3000;       // the passed notice stays this long
+
+// Where the subject-stepping order stands after s completed stages
+// (s = 1..6): moro, tok, tik, with tok = 12 x moro + tik.
+struct Place {
+  i16 moro, tok, tik;
+};
+constexpr Place mode2_places[7] = {
+    {0, 0, 0}, {10, 121, 1}, {6, 75, 3}, {2, 29, 5}, {12, 150, 6}, {8, 104, 8}, {4, 58, 10}};
+
+bool empty_line(int n) { return n < 1 || n >= list_lines || reead[n][0] == '\0'; }
+
+void draw_line(int n, int row, int background) {
+  tb(background);
+  if (!empty_line(n)) put_at(list_col, row, reead[n]);
+}
+
+void up() {
+  draw_line(i, ster, plain);
+  if (ster > top_row) {
+    --ster;
+    --i;
+    draw_line(i, ster, highlight);
+  } else {
+    se = static_cast<i16>(i - 1);
+    for (int k = 0; k < shown_lines; ++k) draw_line(se + k, top_row + k, k == 0 ? highlight : plain);
+    i = se;
+    ster = top_row;
+  }
+}
+
+void down() {
+  draw_line(i, ster, plain);
+  if (ster < bottom_row) {
+    ++ster;
+    ++i;
+    draw_line(i, ster, highlight);
+  } else {
+    se = static_cast<i16>(i - 7);
+    for (int k = 0; k < shown_lines; ++k)
+      draw_line(se + k, top_row + k, k == shown_lines - 1 ? highlight : plain);
+    i = static_cast<i16>(se + 8);
+    ster = bottom_row;
+  }
+}
+
+// The score of a line: columns 2..5 without their trailing blanks.
+int line_score(const char* line) {
+  char text[5];
+  std::memcpy(text, line + score_col, 4);
+  text[4] = '\0';
+  return std::atoi(text);
+}
+
+// Enter: continue the quiz of line i.  True when a quiz ran.
+bool continue_quiz() {
+  if (empty_line(1) || reead[i][stages_col] == '7') {
+    sond();
+    return false;
+  }
+  const i32 at = (i - 1) * record_bytes + block_at;
+  std::memset(neda, 0, sizeof neda);
+  stem = file_open(bazkh, Mode::read);
+  bool got = false;
+  if (stem) {
+    got = file_seek(stem, at) && file_read(stem, neda, block_bytes) == block_bytes;
+    file_close(stem);
+    stem = nullptr;
+  }
+  // Written bytes 0..6: score, pass flag, mode letter, stages digit.
+  char written[block_bytes + 1];
+  for (int k = 0; k < block_bytes; ++k) written[k] = neda[block_bytes - 1 - k];
+  written[block_bytes] = '\0';
+  // The record must still be there and hold a stage count that a quiz can
+  // go on from.
+  if (!got || written[6] < '0' || written[6] > '6') {
+    sond();
+    return false;
+  }
+  ket = 1;
+  wor = 1;
+  lp = at;
+  // Only has to be non-empty, so that the continued quiz keeps recording.
+  std::memcpy(name_avval, neda, block_bytes);
+  name_avval[block_bytes] = '\0';
+
+  const int s = written[6] - '0';
+  marha = static_cast<i16>(s);
+  ter = static_cast<i16>(stage_cards * s);
+  marr = static_cast<i16>(s - 1);
+  number = 1;
+  if (written[5] == 'M') {
+    mor = 1;
+    tik = 0;
+    st = sequential_row;
+    tok = static_cast<i16>(stage_cards * s);
+  } else {
+    mor = 2;
+    st = stepping_row;
+    // With no stage completed the order starts at its beginning, as the
+    // quiz menu starts it.
+    moro = mode2_places[s].moro;
+    tok = mode2_places[s].tok;
+    tik = mode2_places[s].tik;
+  }
+  written[4] = '\0';
+  emt = static_cast<i16>(std::atoi(written));
+  trr = 1;
+  con_restore(8, 7, 59, 22, worrod);
+  ch_18 = 1;
+  moodd();
+  porsesh();
+  wor = 0;
+  st = results_row;
+  so = menu_col;
+  return true;
+}
+
+void passed_notice() {
+  sond();
+  con_save(24, 7, 59, 20, nama);
+  tc(14);
+  tb(5);
+  pan(25, 7, 59, 19);
+  panj(25, 7, 59, 19);
+  put_at(35, 10, txt::res_notice1);
+  put_at(31, 12, txt::res_notice2);
+  tc(15);
+  put_at(34, 14, txt::res_notice3);
+  tc(14);
+  put_at(30, 16, txt::res_notice4);
+  tc(8);
+  tb(1);
+  say_nav(25, 7, 59, 19);
+  wait_ms(notice_ms);
+  con_restore(24, 7, 59, 20, nama);
+  tc(15);
+}
+
+// Insert: a new taker for line i.  True when a quiz ran from the name entry.
+bool new_taker() {
+  if (empty_line(i)) {
+    sond();
+    return false;
+  }
+  emt = 0;
+  const char* line = reead[i];
+  const int s = line[stages_col] - '0';
+  const bool mode2 = line[mode_col] == mode2_mark_byte;
+  const int mark = s * (mode2 ? mode2_mark : mode1_mark);
+  if (line_score(line) < mark) {
+    lp = preset_offset(i);
+    wor = 1;
+    worood();
+    if (po == key_enter) {
+      tc(14);
+      return true;
+    }
+    tc(15);
+  } else {
+    passed_notice();
+  }
+  a = 0;
+  emt = 0;
+  marha = 1;
+  marr = 0;
+  return false;
+}
+}  // namespace
+
+int bazkhany() {
+  con_save(8, 7, 59, 22, worrod);
+  tc(14);
+  tb(1);
+  pan(9, 7, 59, 21);
+  panj(9, 7, 59, 21);
+  put_at(12, 9, txt::res_heading);
+  bla[0] = static_cast<char>(0xC4);
+  x3 = line_cells;
+  blanky();
+  bla[0] = ' ';
+  put_at(list_col, 10, blank);
+  tb(highlight);
+  x3 = line_cells;
+  blanky();
+  put_at(list_col, top_row, blank);
+  tc(8);
+  tb(3);
+  say_nav(9, 7, 59, 21);
+
+  iu = 1;
+  namayeh2();
+  i = 1;
+  ster = top_row;
+  tc(15);
+  tb(plain);
+
+  do {
+    a = static_cast<i16>(kbd_read());
+    if (a == key_up) {
+      if (i > 1) up();
+    } else if (a == key_down) {
+      if (!empty_line(i + 1)) down();
+    } else if (a == key_enter) {
+      if (continue_quiz()) return 0;
+    } else if (a == key_insert) {
+      if (new_taker()) return 0;
+    } else if (a == key_esc) {
+      khor = 0;
+      con_restore(8, 7, 59, 22, worrod);
+      tc(14);
+    }
+  } while (a != key_esc);
+  a = 0;  // the quiz menu does not take the same Esc
+  return 0;
+}
