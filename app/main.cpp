@@ -113,10 +113,11 @@ void opening_animation() {
   bla[0] = ' ';
 }
 
-void draw_caption(int entry, int background) {
+// Caption entry of the main menu at its column on the given row.
+void draw_caption(int entry, int row, int background) {
   tc(14);
   tb(background);
-  put_at(59, 9 + 2 * entry, str[entry]);
+  put_at(59, row, str[entry]);
 }
 
 void draw_main_window() {
@@ -125,7 +126,7 @@ void draw_main_window() {
   panj(7, 1, 75, 24);
 
   for (int entry = 0; entry < 5; ++entry) {
-    draw_caption(entry, entry == 0 ? nv : 1);
+    draw_caption(entry, 9 + 2 * entry, entry == 0 ? nv : 1);
     tc(8);
     tb(3);
     saye(59, 9 + 2 * entry, 14);
@@ -264,7 +265,7 @@ int fon_t() {
 }
 
 int case_7_8() {
-  draw_caption(xx, 1);
+  draw_caption(xx, st, 1);
   if (a == 72) {
     if (st > 9) {
       --xx;
@@ -288,7 +289,7 @@ int case_7_8() {
     xx = 4;
     st = 17;
   }
-  draw_caption(xx, nv);
+  draw_caption(xx, st, nv);
   return 0;
 }
 
