@@ -65,6 +65,7 @@ int payan() {
       if (selected == 1) {
         keet = 0;
         wor = 0;
+        trr = 0;
         k_pay = 1;
         worood();
         nul_jos();
