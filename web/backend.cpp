@@ -1,0 +1,135 @@
+#include "web/backend.h"
+
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+#include "platform/files.h"
+#include "platform/png.h"
+
+// ---- The page's side (page.js sets up Module.talo) -------------------------
+
+EM_JS(void, js_present, (const void* snapshot), { Module.talo.present(snapshot); });
+EM_JS(int, js_take_key, (), { return Module.talo.takeKey(); });
+EM_ASYNC_JS(void, js_wait_key, (double timeout_ms), { await Module.talo.waitKey(timeout_ms); });
+EM_JS(void, js_speaker, (double t_ms, int hz), { Module.talo.speaker(t_ms, hz); });
+// Drive C: is an IndexedDB folder: filled from the database when it is
+// mounted, written back to it by syncfs.  A browser without IndexedDB (or
+// that refuses it) leaves an ordinary folder that lasts as long as the page.
+EM_ASYNC_JS(int, js_mount_drive, (const char* folder), {
+  const path = UTF8ToString(folder);
+  FS.mkdir(path);
+  FS.mount(IDBFS, {}, path);
+  const error = await new Promise(resolve => FS.syncfs(true, resolve));
+  Module.talo.driveMounted(error);
+  return error ? 0 : 1;
+});
+EM_ASYNC_JS(void, js_sync_drive, (), {
+  const error = await new Promise(resolve => FS.syncfs(false, resolve));
+  Module.talo.driveSynced(error);
+});
+
+namespace web {
+namespace {
+
+// How long one sleep of a key read lasts at most before it looks again;
+// the page wakes it at once when a key comes, so this only bounds a
+// missed wake-up.
+constexpr double key_wait_ms = 1000;
+
+// A speaker change this soon after the deadline of the wait that preceded
+// it belongs to that deadline: the page's timers fire a few milliseconds
+// late (4 ms clamping and the event loop), and tones are timed on the
+// audio clock from the program's deadlines, not from when the timer fired.
+constexpr std::int64_t timer_slack_ms = 12;
+
+}  // namespace
+
+BrowserBackend::BrowserBackend() : start_ms_(emscripten_get_now()) {}
+
+std::int64_t BrowserBackend::now_ms() {
+  return static_cast<std::int64_t>(emscripten_get_now() - start_ms_);
+}
+
+bool BrowserBackend::take_keys() {
+  bool any = false;
+  for (int code; (code = js_take_key()) >= 0;) {
+    pf::push_key(code);
+    any = true;
+  }
+  return any;
+}
+
+void BrowserBackend::pump() { take_keys(); }
+
+void BrowserBackend::wait_until(std::int64_t deadline_ms) {
+  woke_from_wait_ = false;
+  for (std::int64_t now = now_ms(); now < deadline_ms; now = now_ms())
+    emscripten_sleep(static_cast<unsigned>(deadline_ms - now));
+  take_keys();
+  woke_from_wait_ = true;
+  woke_deadline_ms_ = deadline_ms;
+}
+
+void BrowserBackend::present(const pf::Screen& s) {
+  std::memcpy(snapshot_.chars, s.chars, sizeof snapshot_.chars);
+  std::memcpy(snapshot_.attrs, s.attrs, sizeof snapshot_.attrs);
+  std::memcpy(snapshot_.font, s.font, sizeof snapshot_.font);
+  snapshot_.cursor_col = s.cursor_col;
+  snapshot_.cursor_row = s.cursor_row;
+  snapshot_.cursor_visible = s.cursor_visible ? 1 : 0;
+  ++snapshot_.sequence;
+  js_present(&snapshot_);
+}
+
+void BrowserBackend::wait_for_key() {
+  woke_from_wait_ = false;
+  while (!take_keys()) js_wait_key(key_wait_ms);
+}
+
+void BrowserBackend::speaker(std::int64_t t_ms, int hz) {
+  if (woke_from_wait_ && t_ms >= woke_deadline_ms_ && t_ms - woke_deadline_ms_ <= timer_slack_ms)
+    t_ms = woke_deadline_ms_;
+  js_speaker(static_cast<double>(t_ms), hz);
+}
+
+// ---- Drive C: in IndexedDB ---------------------------------------------------
+
+namespace {
+
+// Descriptors that were flushed at close because data was written to them.
+std::set<int>& written_fds() {
+  static std::set<int> fds;
+  return fds;
+}
+
+int fsync_and_note(int fd) {
+  written_fds().insert(fd);
+  return ::fsync(fd);
+}
+
+// The file is closed first, then drive C: goes to IndexedDB, so the file
+// is there whole when the program goes on.
+int close_and_sync(int fd) {
+  const bool written = written_fds().erase(fd) > 0;
+  const int status = ::close(fd);
+  if (written) js_sync_drive();
+  return status;
+}
+
+}  // namespace
+
+bool mount_drive_c() { return js_mount_drive(drive_c_folder) != 0; }
+
+void sync_drive_after_writes() {
+  pf::file_hooks.fsync = fsync_and_note;
+  pf::file_hooks.close = close_and_sync;
+}
+
+}  // namespace web
+
+// The page draws the screen itself; the browser has no folder for the
+// runner's PNG files, and nothing asks for them here.
+bool pf::write_png(const std::string&, const pf::Screen&) { return false; }
