@@ -106,6 +106,12 @@ class Script {
     ++reads_;
     return *this;
   }
+  // Printable ASCII characters, one key read each.
+  Script& typed(const std::string& chars) {
+    text_ += "\"" + chars + "\" ";
+    reads_ += static_cast<int>(chars.size());
+    return *this;
+  }
   Script& code(int c) {
     text_ += std::to_string(c) + " ";
     ++reads_;
@@ -131,6 +137,13 @@ class Script {
     keys("Down Down Down").mark("main menu").key("Enter").mark("quiz menu");
     if (order == 2) key("Down");
     key("Enter").mark("name entry").key("Enter").key("Space");
+    return *this;
+  }
+  // The same with a name typed into the name entry.
+  Script& start_named_quiz(int order, const std::string& name) {
+    keys("Down Down Down").mark("main menu").key("Enter").mark("quiz menu");
+    if (order == 2) key("Down");
+    key("Enter").mark("name entry").typed(name).key("Enter").mark("intro").key("Space");
     return *this;
   }
 
