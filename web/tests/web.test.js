@@ -1,0 +1,354 @@
+// Browser tests of the web build.  The machine's own chromium, driven by
+// playwright-core, loads the page; what the canvas shows is compared pixel
+// by pixel with the pictures the headless program makes at the same
+// moment of a run with the same keys.
+//
+//   TALO_WEB_SITE      the built page (default build-web/site)
+//   TALO_HEADLESS_EXE  the native program for the reference pictures
+//                      (default build-webhost/out/TALO.EXE)
+//   CHROMIUM           the browser (default /usr/bin/chromium)
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from './server.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const site = process.env.TALO_WEB_SITE || path.join(root, 'build-web/site');
+const program = process.env.TALO_HEADLESS_EXE || path.join(root, 'build-webhost/out/TALO.EXE');
+const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// The canvas fills min(96vw, 128vh): 960 x 720 in this window, so the
+// picture is scaled by 1.5 across and 1.8 down.
+const viewport = { width: 1000, height: 800 };
+// A quiz stage in real time takes about half a minute.
+const idleTimeoutMs = 90000;
+const resultsFile = '/C/DOS/TALO.TMP/bazkhany.fil';
+
+let server, browser;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'talo-web-'));
+
+before(async () => {
+  for (const [what, file] of [['the page', path.join(site, 'talo.wasm')], ['the headless program', program]])
+    assert.ok(fs.existsSync(file), `${what} is missing: ${file} (build it with web/build.sh)`);
+  server = await serve({ '/': site, '/tests/': here });
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+  browser = await chromium.launch({ executablePath: chromiumPath, args });
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// ---- The headless program --------------------------------------------------
+
+let runs = 0;
+// Runs the headless program with a key script on the drive C: folder
+// `drive`; returns the picture of its last key read (the one that found
+// the script used up).
+function headlessShot(keys, drive) {
+  const dir = path.join(scratch, `run${++runs}`);
+  fs.mkdirSync(dir, { recursive: true });
+  const keyFile = path.join(dir, 'keys');
+  fs.writeFileSync(keyFile, keys);
+  execFileSync(program, ['--video=headless', `--keys=${keyFile}`, `--png-dir=${dir}`, `--drive-c=${drive}`],
+    { cwd: path.dirname(program), stdio: 'pipe' });
+  const shots = fs.readdirSync(dir).filter((f) => /^\d+\.png$/.test(f)).sort();
+  assert.ok(shots.length > 0, 'the headless run saved no picture');
+  return fs.readFileSync(path.join(dir, shots.at(-1)));
+}
+
+function freshDrive() {
+  const dir = path.join(scratch, `drive${++runs}`);
+  fs.mkdirSync(dir);
+  return dir;
+}
+
+// The right option (1..4) of question q: its line begins with 0xFF.
+function rightDigits(count) {
+  const content = fs.readFileSync(path.join(path.dirname(program), 'VELOR.TXT'));
+  const questionsAt = 21168, questionBytes = 205, lineBytes = 41;
+  let digits = '';
+  for (let q = 0; q < count; ++q) {
+    const option = [1, 2, 3, 4].find((j) => content[questionsAt + questionBytes * q + lineBytes * j] === 0xFF);
+    assert.ok(option, `question ${q + 1} has no marked option`);
+    digits += option;
+  }
+  return digits;
+}
+
+// ---- The page ----------------------------------------------------------------
+
+async function open(context, query = '?steady') {
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  await page.goto(`${server.url}/${query}`);
+  await idle(page);
+  return page;
+}
+
+// Until the program waits for a key with none queued and the canvas shows
+// the screen it left.
+async function idle(page) {
+  await page.waitForFunction(() => {
+    const t = window.talo;
+    return t && t.waiting && t.queue.length === 0 && t.view.drawnSeq > 0 && t.view.drawnSeq === t.view.presentedSeq;
+  }, null, { timeout: idleTimeoutMs, polling: 50 });
+}
+
+async function press(page, keys) {
+  for (const k of keys) await page.keyboard.press(k);
+}
+
+// Differences between the canvas's own 640 x 400 pixels and a PNG.
+async function canvasDiff(page, png) {
+  return page.evaluate(async (b64) => {
+    const blob = await (await fetch(`data:image/png;base64,${b64}`)).blob();
+    const bmp = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const off = new OffscreenCanvas(bmp.width, bmp.height);
+    const g = off.getContext('2d');
+    g.drawImage(bmp, 0, 0);
+    const want = g.getImageData(0, 0, bmp.width, bmp.height).data;
+    const canvas = document.getElementById('screen');
+    const got = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    if (bmp.width !== canvas.width || bmp.height !== canvas.height)
+      return { size: `${canvas.width}x${canvas.height} vs ${bmp.width}x${bmp.height}`, diff: -1 };
+    let diff = 0, first = null;
+    for (let i = 0; i < want.length; i += 4) {
+      if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
+        ++diff;
+        first ??= { x: (i / 4) % canvas.width, y: Math.floor(i / 4 / canvas.width) };
+      }
+    }
+    return { diff, first };
+  }, png.toString('base64'));
+}
+
+// The picture as the page shows it (scaled), sampled at the middle of every
+// pixel of the 640 x 400 picture and compared with a PNG: the share of
+// samples that differ, and the shown size.
+async function shownDiff(page, png) {
+  const shot = await page.locator('#screen').screenshot();
+  return page.evaluate(async ([shotB64, wantB64]) => {
+    const pixels = async (b64) => {
+      const blob = await (await fetch(`data:image/png;base64,${b64}`)).blob();
+      const bmp = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+      const off = new OffscreenCanvas(bmp.width, bmp.height);
+      const g = off.getContext('2d');
+      g.drawImage(bmp, 0, 0);
+      return { w: bmp.width, h: bmp.height, data: g.getImageData(0, 0, bmp.width, bmp.height).data };
+    };
+    const shown = await pixels(shotB64), want = await pixels(wantB64);
+    let diff = 0;
+    for (let y = 0; y < want.h; ++y) {
+      const sy = Math.floor((y + 0.5) * shown.h / want.h);
+      for (let x = 0; x < want.w; ++x) {
+        const sx = Math.floor((x + 0.5) * shown.w / want.w);
+        const a = 4 * (y * want.w + x), b = 4 * (sy * shown.w + sx);
+        if (Math.abs(want.data[a] - shown.data[b]) > 8 || Math.abs(want.data[a + 1] - shown.data[b + 1]) > 8 ||
+            Math.abs(want.data[a + 2] - shown.data[b + 2]) > 8) ++diff;
+      }
+    }
+    return { share: diff / (want.w * want.h), w: shown.w, h: shown.h };
+  }, [shot.toString('base64'), png.toString('base64')]);
+}
+
+async function assertShows(page, png, what) {
+  const d = await canvasDiff(page, png);
+  assert.equal(d.diff, 0, `${what}: ${d.size ?? `${d.diff} pixels differ, the first at ${JSON.stringify(d.first)}`}`);
+}
+
+function assertNoProblems(page) {
+  assert.deepEqual(page.problems, [], 'errors on the page');
+}
+
+// ---- Tests ---------------------------------------------------------------------
+
+test('the page starts and shows the main window as the headless program does', async (t) => {
+  const context = await browser.newContext({ viewport });
+  const started = Date.now();
+  const page = await open(context);
+  const menuMs = await page.evaluate(() => window.talo.firstKeyWaitMs);
+  t.diagnostic(`main menu ${Math.round(menuMs)} ms after the page began to load (${Date.now() - started} ms with the test's polling)`);
+
+  const png = headlessShot('', freshDrive());
+  await assertShows(page, png, 'the main window');
+
+  // Shown stretched to 4:3, sharp: nearly every sample is the picture's own colour.
+  const shown = await shownDiff(page, png);
+  assert.equal(shown.w / shown.h, 4 / 3, `shown ${shown.w} x ${shown.h}`);
+  assert.ok(shown.share < 0.01, `${(100 * shown.share).toFixed(2)} % of the shown picture differs`);
+  assert.equal(await page.evaluate(() => window.talo.driveLasting), true, 'drive C: was read from IndexedDB');
+  assertNoProblems(page);
+  await context.close();
+});
+
+test('keys by physical position move the main menu as the same keys do headless', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  // Shift+P is "P", 80, the code of Down; "p" is 112, which the menu ignores.
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowUp', 'Shift+KeyP', 'KeyP']);
+  await idle(page);
+  await assertShows(page, headlessShot('Down Down Up 80 112', freshDrive()), 'after Down Down Up P p');
+  await press(page, ['PageDown']);
+  await idle(page);
+  await assertShows(page, headlessShot('Down Down Up 80 112 PgDn', freshDrive()), 'after PgDn');
+  assertNoProblems(page);
+  await context.close();
+});
+
+test('a right answer rings its chime on the audio clock, tone by tone', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  // An anonymous quiz in order 1: Enter at the name entry, a key for the
+  // intro popup, then the right option of question 1.
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter', 'Enter', 'Space']);
+  await idle(page);
+  await page.evaluate(() => { window.talo.speaker.log.length = 0; });
+  await page.keyboard.type(rightDigits(1));
+  await idle(page);
+  const { running, log } = await page.evaluate(() => ({ running: window.talo.speaker.running, log: window.talo.speaker.log }));
+  assert.ok(running, 'the audio context runs after the key presses');
+  // The first chime: six falling tones of 50 ms, from 25 x 200 Hz down in
+  // steps of 25 x 10 Hz, each ended by silence where the next begins.
+  const wantHz = [5000, 4750, 4500, 4250, 4000, 3750];
+  const start = log.findIndex(([, hz]) => hz === wantHz[0]);
+  assert.ok(start >= 0, `no chime in ${JSON.stringify(log)}`);
+  const chime = log.slice(start, start + 2 * wantHz.length);
+  assert.deepEqual(chime.map(([, hz]) => hz), wantHz.flatMap((hz) => [hz, 0]));
+  for (let i = 0; i < wantHz.length; ++i) {
+    const lengthMs = 1000 * (chime[2 * i + 1][0] - chime[2 * i][0]);
+    assert.ok(Math.abs(lengthMs - 50) < 1.5, `tone ${i + 1} lasts ${lengthMs.toFixed(2)} ms`);
+    if (i > 0) assert.ok(Math.abs(chime[2 * i][0] - chime[2 * i - 1][0]) < 0.0015, `a gap before tone ${i + 1}`);
+  }
+  assertNoProblems(page);
+  await context.close();
+});
+
+test('a named quiz records its first stage in IndexedDB, and after a reload the results screen lists it', async () => {
+  const drive = freshDrive();
+  const answers = rightDigits(24);
+  const quizKeys = `Down Down Down Enter Enter "salam" Enter Space "${answers}"`;
+  const resultsKeys = 'Down Down Down Enter Down Down Enter';
+  const stageText = headlessShot(quizKeys, drive);
+  const wantRecords = fs.readFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'));
+
+  const context = await browser.newContext({ viewport });
+  let page = await open(context);
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter']);
+  await page.keyboard.type('salam');
+  await press(page, ['Enter', 'Space']);
+  await page.keyboard.type(answers);
+  await idle(page);
+  await assertShows(page, stageText, 'the stage text after stage 1');
+  const synced = await page.evaluate(() => ({ syncs: window.talo.syncs, errors: window.talo.syncErrors }));
+  assert.ok(synced.syncs > 0 && synced.errors === 0, `drive C: written back: ${JSON.stringify(synced)}`);
+  assertNoProblems(page);
+
+  // The quiz is left as it stands; the page starts afresh from IndexedDB.
+  await page.reload();
+  await idle(page);
+  const afterReload = await page.evaluate((f) => Array.from(window.Module.FS.readFile(f)), resultsFile);
+  assert.deepEqual(Buffer.from(afterReload), wantRecords, 'the results file after the reload');
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'ArrowDown', 'ArrowDown', 'Enter']);
+  await idle(page);
+  await assertShows(page, headlessShot(resultsKeys, drive), 'the results screen');
+  assertNoProblems(page);
+
+  // A closed tab keeps it too.
+  await page.close();
+  page = await open(context);
+  const inNewTab = await page.evaluate((f) => Array.from(window.Module.FS.readFile(f)), resultsFile);
+  assert.deepEqual(Buffer.from(inNewTab), wantRecords, 'the results file in a new tab');
+  await context.close();
+});
+
+test('the key codes of physical keys, as a PC keyboard gives them', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  await page.goto(`${server.url}/tests/blank.html`);
+  await page.waitForFunction(() => window.ready);
+  const pressed = async (key) => {
+    await page.evaluate(() => { window.codes = []; });
+    await page.keyboard.press(key);
+    return page.evaluate(() => window.codes.find((c) => c !== null) ?? null);
+  };
+  const c = (s) => s.charCodeAt(0);
+  const table = [
+    ['Enter', [13]], ['Escape', [27]], ['Backspace', [8]], ['Tab', [9]], ['Shift+Tab', [0, 15]],
+    ['Space', [32]], ['ArrowUp', [0, 72]], ['ArrowDown', [0, 80]], ['ArrowLeft', [0, 75]],
+    ['ArrowRight', [0, 77]], ['PageUp', [0, 73]], ['PageDown', [0, 81]], ['Home', [0, 71]],
+    ['End', [0, 79]], ['Insert', [0, 82]], ['Delete', [0, 83]], ['F3', [0, 61]], ['F4', [0, 62]],
+    ['Shift+F1', [0, 84]], ['Control+F10', [0, 103]], ['Alt+F1', [0, 104]],
+    ['KeyA', [c('a')]], ['Shift+KeyA', [c('A')]], ['Control+KeyC', [3]], ['Alt+KeyX', [0, 45]],
+    ['Digit1', [c('1')]], ['Shift+Digit1', [c('!')]], ['Shift+Quote', [c('"')]],
+    ['Semicolon', [c(';')]], ['Shift+Comma', [c('<')]], ['BracketLeft', [c('[')]],
+    ['Control+BracketLeft', [27]], ['Control+Enter', [10]], ['Alt+Digit1', [0, 120]],
+    ['F12', null], ['Shift', null],
+  ];
+  for (const [key, want] of table) assert.deepEqual(await pressed(key), want, key);
+
+  // Layout-independent and lock states: events as other layouts and locks
+  // deliver them (a Persian layout's key value on the Q key, Caps Lock).
+  const synthetic = async (init) => page.evaluate((i) => {
+    window.codes = [];
+    window.dispatchEvent(new KeyboardEvent('keydown', i));
+    return window.codes[0];
+  }, init);
+  const cases = [
+    [{ code: 'KeyQ', key: 'ض' }, [c('q')]],
+    [{ code: 'KeyQ', key: 'ض', modifierCapsLock: true }, [c('Q')]],
+    [{ code: 'KeyQ', key: 'ض', modifierCapsLock: true, shiftKey: true }, [c('q')]],
+    [{ code: 'Digit5', key: '۵', modifierCapsLock: true }, [c('5')]],
+    [{ code: 'Numpad8', key: 'ArrowUp' }, [0, 72]],
+    [{ code: 'Numpad8', key: '8', modifierNumLock: true }, [c('8')]],
+    [{ code: 'NumpadEnter', key: 'Enter' }, [13]],
+    [{ code: 'KeyA', key: 'a', metaKey: true }, null],
+  ];
+  for (const [init, want] of cases) assert.deepEqual(await synthetic(init), want, JSON.stringify(init));
+  await context.close();
+});
+
+test('blinking characters and the cursor follow the VGA frame counts', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  await page.goto(`${server.url}/tests/blank.html`);
+  const seen = await page.evaluate(async () => {
+    const { ScreenView } = await import('/screen.js');
+    // A snapshot in a heap of its own: cell 1,1 a blinking solid block
+    // (glyph 1 all set) white on blue, the cursor on cell 2,1.
+    const heap = new Uint8Array(8112);
+    heap.fill(0x20, 0, 2000);
+    heap[0] = 1;
+    heap.fill(0x07, 2000, 4000);
+    heap[2000] = 0x80 | 0x10 | 0x0F;
+    heap.fill(0xFF, 4000 + 16, 4000 + 32);
+    new Int32Array(heap.buffer, 8096, 4).set([2, 1, 1, 1]);
+    const canvas = document.createElement('canvas');
+    const view = new ScreenView(canvas);
+    view.show(heap, 0);
+    const pixel = (x, y) => Array.from(canvas.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)).join(',');
+    const frameMs = 1000 / 70;
+    const out = [];
+    for (const frame of [0, 7, 8, 15, 16, 24, 31, 32]) {
+      view.frame((frame + 0.5) * frameMs);
+      out.push([frame, pixel(3, 3), pixel(11, 15)]);
+    }
+    return out;
+  });
+  const white = '255,255,255', blue = '0,0,170', grey = '170,170,170', black = '0,0,0';
+  assert.deepEqual(seen, [
+    [0, white, grey], [7, white, grey], [8, white, black], [15, white, black],
+    [16, blue, grey], [24, blue, black], [31, blue, black], [32, white, grey],
+  ]);
+  await context.close();
+});
