@@ -39,11 +39,14 @@ namespace {
 // missed wake-up.
 constexpr double key_wait_ms = 1000;
 
-// A speaker change this soon after the deadline of the wait that preceded
-// it belongs to that deadline: the page's timers fire a few milliseconds
-// late (4 ms clamping and the event loop), and tones are timed on the
-// audio clock from the program's deadlines, not from when the timer fired.
-constexpr std::int64_t timer_slack_ms = 12;
+// A speaker change that comes after a wait, with no other sleep between,
+// happens at that wait's deadline as far as the program is concerned (the
+// headless clock says exactly that); the page's timers merely fire a few
+// milliseconds late.  Such a change is put on the deadline, so that tones
+// last on the audio clock what the program asked for.  A change this much
+// later than the deadline is taken at its own time: the page was held up
+// (a busy machine, a tab in the background) and the gap was real.
+constexpr std::int64_t timer_slack_ms = 100;
 
 }  // namespace
 
