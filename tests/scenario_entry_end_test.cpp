@@ -127,6 +127,7 @@ TEST(EndDialog, AShortNameOrEscStoresNothing) {
     int clicks;
   };
   const Case cases[] = {
+      {"", 1},        // Enter on the empty field: refused, then Esc
       {"hhhh", 1},    // four characters and Enter: refused, then Esc
       {"hhhhh", 0},   // five characters, then Esc: nothing, the quiz is closed all the same
   };
@@ -136,11 +137,17 @@ TEST(EndDialog, AShortNameOrEscStoresNothing) {
     Script script;
     whole_quiz(script, "").key("Enter");
     type(script, c.keys);
-    if (c.clicks) script.key("Enter");
+    if (c.clicks) script.key("Enter").mark("refused");
     script.key("Esc").mark("after");
     Outcome run = box.run(script.text());
     EXPECT_EQ(results(box), presets());
     EXPECT_EQ(clicks(run), c.clicks);
+    if (c.clicks) {
+      // Still the name entry, over the end dialog.
+      const Screen refused = run.screens().at(static_cast<size_t>(script.at("refused")));
+      EXPECT_EQ(refused.text(20, 9, 26), std::string(txt::entry_line1, 26));
+      EXPECT_EQ(refused.at(20, 9), attr(15, 6));
+    }
     expect_main_menu_back(run, script, "after");
   }
 }
