@@ -81,6 +81,7 @@ const bridge = {
 };
 
 window.addEventListener('keydown', (ev) => {
+  if (ev.isComposing) return;  // an input method's own keys
   const codes = eventCodes(ev);
   if (!codes) return;
   ev.preventDefault();
