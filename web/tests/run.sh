@@ -21,8 +21,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-"$here/../build.sh" --host "$host" --out "$out" >"$out.log" 2>&1 || {
-  cat "$out.log"
+mkdir -p "$out"
+"$here/../build.sh" --host "$host" --out "$out" >"$out/build.log" 2>&1 || {
+  cat "$out/build.log"
   echo "the page did not build"
   exit 1
 }
