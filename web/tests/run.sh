@@ -8,7 +8,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 host=$(cd "$1" && pwd)
-out=$2
+out=$(mkdir -p "$2" && cd "$2" && pwd)
 
 missing=()
 chromium=${CHROMIUM:-$(command -v chromium || true)}
@@ -21,7 +21,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-mkdir -p "$out"
 "$here/../build.sh" --host "$host" --out "$out" >"$out/build.log" 2>&1 || {
   cat "$out/build.log"
   echo "the page did not build"
