@@ -8,7 +8,8 @@ file(GLOB reliability_tests CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/hostile_*_test.cpp)
 if(reliability_tests)
   add_executable(reliability_tests ${reliability_tests})
-  target_link_libraries(reliability_tests PRIVATE talo_scenario talo_program GTest::gtest_main)
+  # talo_backends brings the terminal's cell mapping when it is built.
+  target_link_libraries(reliability_tests PRIVATE talo_scenario talo_program talo_backends GTest::gtest_main)
   gtest_discover_tests(reliability_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS reliability)
 endif()
 
