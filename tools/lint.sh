@@ -1,0 +1,61 @@
+#!/bin/sh
+# Static checks of the project's own sources: clang-tidy with the checks of
+# .clang-tidy, and cppcheck.  Generated files (the build folder's gen/),
+# the tests and the web build's glue are not checked.
+#
+#   tools/lint.sh [BUILD_DIR]    BUILD_DIR holds compile_commands.json
+#                                (default: build)
+#
+# Exit status: 0 clean, 1 findings, 77 neither tool installed (ctest skips).
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+case $build in /*) ;; *) build=$(pwd)/$build ;; esac
+
+have_tidy=0; have_cppcheck=0
+command -v clang-tidy > /dev/null 2>&1 && have_tidy=1
+command -v cppcheck > /dev/null 2>&1 && have_cppcheck=1
+if [ $have_tidy = 0 ] && [ $have_cppcheck = 0 ]; then
+  echo "lint: neither clang-tidy nor cppcheck is installed" >&2
+  exit 77
+fi
+if [ ! -f "$build/compile_commands.json" ]; then
+  echo "lint: no $build/compile_commands.json (configure the build first)" >&2
+  exit 1
+fi
+
+# The project's own C++ sources.
+sources=$(cd "$root" && find app kit content reading quiz results textentry browser platform tools \
+            -name '*.cpp' 2>/dev/null | sort)
+status=0
+
+if [ $have_tidy = 1 ]; then
+  echo "lint: clang-tidy on $(echo "$sources" | wc -l) files"
+  out=$(cd "$root" && echo "$sources" | xargs -P "$(nproc)" -n 4 \
+          clang-tidy -p "$build" --quiet --header-filter="^$root/(app|kit|content|reading|quiz|results|textentry|browser|platform|tools)/" 2>/dev/null \
+        | grep -E '(warning|error):' | sort -u)
+  if [ -n "$out" ]; then
+    echo "$out"
+    status=1
+  fi
+fi
+
+if [ $have_cppcheck = 1 ]; then
+  echo "lint: cppcheck"
+  # Files only, with the project's include folders; the generated headers
+  # live in the build folder.  Style notes that fight the program's globals
+  # pattern are off; the suppressions are listed in docs/reliability.md.
+  out=$(cd "$root" && cppcheck --quiet --std=c++20 --language=c++ --enable=warning,performance,portability \
+          --inline-suppr --error-exitcode=1 -I "$root" -I "$build/gen" \
+          --suppress=missingIncludeSystem --suppress=missingInclude \
+          --suppress=pointerSize --suppress=arrayIndexOutOfBounds:textentry/name_entry.cpp \
+          --suppress=pointerOutOfBounds:textentry/name_entry.cpp \
+          $sources 2>&1)
+  if [ -n "$out" ]; then
+    echo "$out"
+    status=1
+  fi
+fi
+
+[ $status = 0 ] && echo "lint: clean"
+exit $status
