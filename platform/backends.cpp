@@ -9,13 +9,13 @@
 namespace pf {
 namespace {
 
-bool display_available() {
+[[maybe_unused]] bool display_available() {
   const char* x = std::getenv("DISPLAY");
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   return (x && x[0]) || (wl && wl[0]);
 }
 
-bool terminal_available() { return ::isatty(0) && ::isatty(1); }
+[[maybe_unused]] bool terminal_available() { return ::isatty(0); }
 
 }  // namespace
 
@@ -40,17 +40,25 @@ bool backend_built(Video video) {
   return false;
 }
 
-BackendChoice make_backend(Video video) {
+BackendChoice make_backend(Video video, const BackendOptions& options) {
   BackendChoice out;
+  (void)options;  // used by the window and terminal backends only
   if (video == Video::automatic) {
-    if (backend_built(Video::window) && display_available()) {
-      video = Video::window;
-    } else if (backend_built(Video::terminal) && terminal_available()) {
+    std::string window_error;
+#ifdef TALO_WITH_WINDOW
+    if (display_available()) {
+      out.backend = make_window_backend(options, window_error);
+      if (out.backend) return out;
+    }
+#endif
+    if (backend_built(Video::terminal) && terminal_available()) {
       video = Video::terminal;
     } else if (!backend_built(Video::window) && !backend_built(Video::terminal)) {
       video = Video::headless;
     } else {
-      out.error = "no display and no terminal to show the screen on (try --video=headless)";
+      out.error = window_error.empty() ? "no display" : window_error;
+      out.error += " and no terminal to show the screen on (choose one with --video=window, "
+                   "--video=terminal or --video=headless)";
       return out;
     }
   }
@@ -60,14 +68,14 @@ BackendChoice make_backend(Video video) {
       break;
     case Video::window:
 #ifdef TALO_WITH_WINDOW
-      out.backend = make_window_backend(out.error);
+      out.backend = make_window_backend(options, out.error);
 #else
       out.error = "this build has no window backend";
 #endif
       break;
     case Video::terminal:
 #ifdef TALO_WITH_TERMINAL
-      out.backend = make_terminal_backend(out.error);
+      out.backend = make_terminal_backend(options, out.error);
 #else
       out.error = "this build has no terminal backend";
 #endif

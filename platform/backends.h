@@ -15,25 +15,32 @@ namespace pf {
 
 enum class Video { automatic, window, terminal, headless };
 
+// What the window and terminal backends take from the command line.
+struct BackendOptions {
+  int scale = 0;      // window: 0 = 4:3 like a VGA monitor, N = whole multiples of 640 x 400
+  bool mute = false;  // no sound device at all
+  int volume = 50;    // speaker loudness, 0..100 percent
+};
+
 struct BackendChoice {
   std::unique_ptr<Backend> backend;  // null when none can be made
   std::string error;                 // why, for the user
 };
 
-// automatic: the window when a display is there, else the terminal when
-// standard input and output are one; headless only in a build that has
-// neither of them.
-BackendChoice make_backend(Video video);
+// automatic: the window when a display is there and a window opens, else
+// the terminal when standard input is one; headless only in a build that
+// has neither of them.
+BackendChoice make_backend(Video video, const BackendOptions& options = {});
 
 // Whether this build has the backend at all.
 bool backend_built(Video video);
 
 #ifdef TALO_WITH_WINDOW
 // Null with error set when no window can be opened.
-std::unique_ptr<Backend> make_window_backend(std::string& error);
+std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string& error);
 #endif
 #ifdef TALO_WITH_TERMINAL
-std::unique_ptr<Backend> make_terminal_backend(std::string& error);
+std::unique_ptr<Backend> make_terminal_backend(const BackendOptions& options, std::string& error);
 #endif
 
 }  // namespace pf

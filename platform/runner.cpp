@@ -15,25 +15,24 @@ namespace pf {
 namespace {
 
 constexpr int usage_status = 2;  // the status of a run that could not start
+constexpr int max_scale = 8;     // 5120 x 3200: beyond any screen there is
 
 const char usage[] =
     "Usage: talo [OPTION]...\n"
     "An astronomy course with reading pages and a quiz, on an 80 x 25 colour text screen.\n"
     "\n"
-    "  --video=MODE    show the screen in a window, a terminal or not at all\n"
-    "                  (window | terminal | headless; default: the window when a\n"
-    "                  display is available, else the terminal)\n"
-    "  --keys=FILE     type the keys listed in FILE first; headless, the run ends\n"
-    "                  when they are used up\n"
-    "  --trace=FILE    write every screen, key, tone, wait and command of the run\n"
-    "                  to FILE, one JSON object a line\n"
-    "  --png-dir=DIR   save a PNG of the screen to DIR at every key read\n"
-    "                  (000001.png, 000002.png, ...)\n"
-    "  --png-waits     with --png-dir, also save a PNG at every wait (w000001.png,\n"
-    "                  ...), to picture animations\n"
-    "  --drive-c=DIR   the folder that stands for drive C: (default $TALO_DRIVE_C,\n"
-    "                  else $XDG_DATA_HOME/talo/C or ~/.local/share/talo/C)\n"
-    "  --help          show this list and exit\n";
+    "  --video=MODE    window, terminal or headless (default: window, else terminal)\n"
+    "  --scale=N       window: N times 640 x 400 pixels (default: 4:3 like a VGA)\n"
+    "  --volume=N      loudness of the speaker, 0 to 100 (default 50)\n"
+    "  --mute          no sound\n"
+    "  --keys=FILE     type the keys in FILE first (headless: the run ends after)\n"
+    "  --trace=FILE    screens, keys, tones, waits, commands to FILE (JSON Lines)\n"
+    "  --png-dir=DIR   a PNG of the screen in DIR at every key read\n"
+    "  --png-waits     with --png-dir, a PNG at every wait too (animations)\n"
+    "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
+    "  --help          this list\n"
+    "\n"
+    "In the window, Alt+Enter switches between full screen and the window.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "talo: %s\n", message.c_str());
@@ -42,6 +41,7 @@ int fail(const std::string& message) {
 
 struct Options {
   Video video = Video::automatic;
+  BackendOptions backend;
   std::string keys, trace, png_dir, drive_c;
   bool help = false;
   bool png_waits = false;
@@ -55,6 +55,13 @@ bool option(const std::string& arg, const char* name, std::string& value) {
   return true;
 }
 
+// A whole number lo..hi, all of text.
+bool number(const std::string& text, int lo, int hi, int& out) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = std::stoi(text);
+  return out >= lo && out <= hi;
+}
+
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -63,6 +70,18 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.help = true;
     } else if (arg == "--png-waits") {
       o.png_waits = true;
+    } else if (arg == "--mute") {
+      o.backend.mute = true;
+    } else if (option(arg, "scale", value)) {
+      if (!number(value, 1, max_scale, o.backend.scale)) {
+        error = "--scale must be a whole number from 1 to " + std::to_string(max_scale) + ", not \"" + value + "\"";
+        return false;
+      }
+    } else if (option(arg, "volume", value)) {
+      if (!number(value, 0, 100, o.backend.volume)) {
+        error = "--volume must be a whole number from 0 to 100, not \"" + value + "\"";
+        return false;
+      }
     } else if (option(arg, "video", value)) {
       if (value == "window") {
         o.video = Video::window;
@@ -141,7 +160,7 @@ int run_main(int argc, char** argv, int (*program)()) {
     setup.trace = &trace;
   }
 
-  BackendChoice choice = make_backend(o.video);
+  BackendChoice choice = make_backend(o.video, o.backend);
   if (!choice.backend) return fail(choice.error);
   setup.backend = choice.backend.get();
 

@@ -4,9 +4,12 @@
 // program and ends the run.
 //
 //   --video=window|terminal|headless   how to show the screen
+//   --scale=N        window: whole multiples of 640 x 400 (default: 4:3)
+//   --volume=N       speaker loudness 0..100; --mute: no sound device
 //   --keys=FILE      keys to type first (the key script format: keyscript.h)
 //   --trace=FILE     write the JSON Lines trace of the run
 //   --png-dir=DIR    a PNG of the screen at every key read
+//   --png-waits      with --png-dir, a PNG at every wait too
 //   --drive-c=DIR    the folder that stands for drive C:
 //   --help           the list of options
 //

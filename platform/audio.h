@@ -1,0 +1,132 @@
+// The PC speaker as sound samples, shared by the window and the terminal
+// backends.  Three pure parts, none of which touches a sound device:
+//
+//   Speaker    renders the speaker's square wave into 16-bit samples from a
+//              queue of changes stamped with the sample they take effect at;
+//   Timeline   turns the program's millisecond clock into those sample
+//              stamps, a small fixed latency ahead of what is rendered;
+//   ChangeTimes puts a change that follows a wait on that wait's deadline,
+//              so that a tone lasts its length however late the process
+//              woke up.
+//
+// The sound device glue (audio_sdl.h) runs Speaker::render in the device's
+// callback and Timeline/ChangeTimes on the program's thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pf::audio {
+
+// 48 samples a millisecond: every length the program asks for in
+// milliseconds is a whole number of samples.
+inline constexpr int sample_rate_hz = 48000;
+inline constexpr int samples_per_ms = sample_rate_hz / 1000;
+
+// Tones of 18 Hz or less are silent (the program's tone service says so;
+// the runtime already sends them as 0 Hz).
+inline constexpr int silent_max_hz = 18;
+
+// The loudest square wave, at --volume=100: half of full scale (-6 dBFS),
+// loud enough on any speaker and clear of clipping after resampling.
+inline constexpr int full_volume_amplitude = 16384;
+inline constexpr int default_volume = 50;  // percent
+
+// The speaker is switched on at hz (0 = off) from sample `sample` on.
+struct Change {
+  std::int64_t sample;
+  int hz;
+};
+
+class Speaker {
+ public:
+  // Fade in and out over this many samples (1 ms) inside the tone's own
+  // length, so that switching on and off does not click.
+  static constexpr int ramp_samples = samples_per_ms;
+  // Changes waiting to be rendered; far more than the latency ever holds.
+  static constexpr int queue_capacity = 1024;
+
+  explicit Speaker(int rate_hz = sample_rate_hz);
+
+  // volume 0..100 (percent of full_volume_amplitude).
+  void set_volume(int volume);
+
+  // Queue a change.  Stamps must not decrease; a stamp before position()
+  // takes effect at once.  A change at the same stamp as the last queued
+  // one replaces it (off then on at one instant is a change of pitch, not
+  // a gap).  False when the queue is full (the change is dropped).
+  bool push(Change c);
+
+  // Render the next n samples, from position() on.
+  void render(std::int16_t* out, int n);
+
+  // Samples rendered so far.
+  std::int64_t position() const { return pos_; }
+  // Nothing sounds and nothing is queued.
+  bool idle() const { return hz_ == 0 && count_ == 0; }
+
+ private:
+  double next_sample();
+  const Change& at(int i) const { return queue_[(head_ + i) % queue_capacity]; }
+
+  int rate_;
+  double amplitude_;
+  std::array<Change, queue_capacity> queue_{};
+  int head_ = 0, count_ = 0;
+  std::int64_t pos_ = 0;
+  int hz_ = 0;             // sounding now (0: off)
+  double phase_ = 0;       // 0..1 through the current period
+  std::int64_t on_since_ = 0;  // sample where the sound started from silence
+};
+
+// Sample stamps for the program's clock.  A change at program time t goes
+// to anchor_sample + (t - anchor_ms) * samples_per_ms.  The anchor is set
+// so that the change lands `latency` samples after what is rendered, and it
+// is kept while the changes keep landing ahead of the renderer and not too
+// far ahead, so that all lengths between changes, pauses included, are
+// exact; it is set again when a change would land in the past (the process
+// was held up or the device clock drifted) or far too late.
+class Timeline {
+ public:
+  // latency: how far ahead of the rendered position a change lands;
+  // slack: how much further ahead it may drift before the anchor is reset
+  // (a device renders in chunks, so the lead varies by a chunk).
+  Timeline(int latency_samples, int slack_samples) : latency_(latency_samples), slack_(slack_samples) {}
+
+  // The stamp of a change at program time t_ms, given the renderer's
+  // position now.
+  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered);
+
+ private:
+  int latency_, slack_;
+  bool anchored_ = false;
+  std::int64_t anchor_ms_ = 0, anchor_sample_ = 0;
+  std::int64_t last_ = 0;
+};
+
+// The program's clock time of a speaker change.  The runtime reports a
+// change at the clock's reading, which after a wait is the wait's deadline
+// plus however late the process woke; a change that follows a wait (within
+// snap_ms of its deadline, before the next key read) is put on the
+// deadline, as the program meant it.
+class ChangeTimes {
+ public:
+  // As far as the runtime keeps a running deadline across consecutive
+  // waits: a change this close after a deadline belongs to that timeline.
+  static constexpr std::int64_t snap_ms = 250;
+
+  void waited(std::int64_t deadline_ms) {
+    deadline_ = deadline_ms;
+    valid_ = true;
+  }
+  void key_read() { valid_ = false; }
+  std::int64_t at(std::int64_t t_ms) const {
+    return valid_ && t_ms >= deadline_ && t_ms - deadline_ <= snap_ms ? deadline_ : t_ms;
+  }
+
+ private:
+  bool valid_ = false;
+  std::int64_t deadline_ = 0;
+};
+
+}  // namespace pf::audio

@@ -1,0 +1,50 @@
+// The speaker through an SDL sound device, for the window and the terminal
+// backends.  The program's thread stamps each speaker change on the
+// program's clock and queues it; SDL's audio thread renders the queue.
+// Without a sound device (usual on servers and in CI) it stays silent and
+// says so in one line on standard error.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+
+#include "platform/audio.h"
+
+namespace pf::audio {
+
+class Output {
+ public:
+  // A device chunk of 480 samples, 10 ms at 48 kHz: the audio thread wakes
+  // a hundred times a second while the device runs, and drivers that pace
+  // themselves in whole milliseconds keep real time.
+  static constexpr int chunk_samples = 480;
+  // Changes land this far ahead of the rendered samples: three chunks,
+  // so that a change made just before the audio thread renders the next
+  // chunk still lands in a chunk not rendered yet.
+  static constexpr int latency_samples = 3 * chunk_samples;
+  // The lead may grow by this much before the clocks are lined up again:
+  // a late audio thread (a chunk or two) or a slow device start.
+  static constexpr int slack_samples = 100 * samples_per_ms;
+
+  // Opens the default sound device unless mute; volume 0..100.
+  Output(bool mute, int volume);
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  bool playing() const { return dev_ != 0; }
+
+  // The speaker changes to hz (0: off) at t_ms on the program's clock.
+  void change(std::int64_t t_ms, int hz);
+
+ private:
+  static void SDLCALL callback(void* self, Uint8* stream, int len);
+
+  SDL_AudioDeviceID dev_ = 0;
+  bool subsystem_ = false;
+  Speaker speaker_;
+  Timeline timeline_{latency_samples, slack_samples};
+};
+
+}  // namespace pf::audio
