@@ -1,0 +1,202 @@
+// The timing probe of the benchmark scripts: a stand-in program run through
+// the real runner and backend (the options after the mode go to the
+// runner: --video=window, --video=terminal, ...), measuring on the
+// microsecond clock.
+//
+//   backend_bench waits N [OPTIONS]   N sequences of 50 waits of 6 ms (the
+//                                     curtain's sweep), each step drawing a
+//                                     column as the curtain does
+//   backend_bench tones [OPTIONS]     the start-up tones, chimes 1, 2 and 5
+//                                     and the warning click; with
+//                                     SDL_AUDIODRIVER=disk the samples
+//                                     written are measured afterwards
+//
+// Both print one result line a measurement.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/runner.h"
+
+namespace {
+
+constexpr int steps = 50;    // the curtain: 50 columns
+constexpr int step_ms = 6;   // 6 ms after each
+constexpr int rest_ms = 300;  // between sequences: longer than the runtime keeps a running deadline
+constexpr int samples_per_ms = 48;  // the speaker renders at 48 kHz
+
+std::int64_t now_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int sequences = 0;
+std::vector<double> sequence_errors_us;
+std::vector<double> step_errors_us;
+
+int waits_program() {
+  pf::con_cursor_hidden();
+  for (int s = 0; s < sequences; ++s) {
+    pf::con_attr(s % 2 ? 0x1E : 0x2F);
+    const std::int64_t t0 = now_us();
+    std::int64_t prev = t0;
+    for (int k = 0; k < steps; ++k) {
+      for (int row = 4; row <= 22; ++row) {
+        pf::con_goto(9 + k, row);
+        pf::con_write("\xB1");
+      }
+      pf::wait_ms(step_ms);
+      const std::int64_t t = now_us();
+      step_errors_us.push_back(static_cast<double>(t - prev - step_ms * 1000));
+      prev = t;
+    }
+    sequence_errors_us.push_back(static_cast<double>(prev - t0 - steps * step_ms * 1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
+  }
+  return 0;
+}
+
+struct Expect {
+  int start_ms;  // from the first tone's start
+  int ms;
+};
+std::vector<Expect> expected_runs;
+
+int tones_program() {
+  int t = 0;
+  auto tone = [&](int hz, int ms) {
+    pf::con_goto(1 + t / 20 % 80, 1);
+    pf::con_write("\xDB");
+    pf::tone(hz, ms);
+    t += ms;
+  };
+  auto pause = [&](int ms) {
+    pf::wait_ms(ms);
+    t += ms;
+  };
+  auto run = [&](int start, int ms) { expected_runs.push_back({start, ms}); };
+  pf::con_cursor_hidden();
+  // The start-up's seven rising tones, 20 ms each: one run of 140 ms.
+  run(t, 140);
+  for (int right = 45; right <= 75; right += 5) tone(25 * right, 20);
+  pause(200);
+  // Chime 1: six falling tones of 50 ms.
+  run(t, 300);
+  for (int step = 200; step >= 150; step -= 10) tone(25 * step, 50);
+  pause(200);
+  // Chime 2: three 1500 Hz tones, 60 ms after each.
+  for (int i = 0; i < 3; ++i) {
+    run(t, 50);
+    tone(1500, 50);
+    pause(60);
+  }
+  pause(200);
+  // Chime 5: 250, 500, 750 Hz, twice, 30 ms after each run.
+  for (int i = 0; i < 2; ++i) {
+    run(t, 150);
+    for (int step = 10; step <= 30; step += 10) tone(25 * step, 50);
+    pause(30);
+  }
+  pause(200);
+  // The warning click.
+  run(t, 70);
+  tone(600, 70);
+  pause(200);
+  return 0;
+}
+
+double mean(const std::vector<double>& v) {
+  double s = 0;
+  for (double x : v) s += x;
+  return v.empty() ? 0 : s / static_cast<double>(v.size());
+}
+
+double max_abs(const std::vector<double>& v) {
+  double m = 0;
+  for (double x : v) m = std::max(m, std::fabs(x));
+  return m;
+}
+
+int run_with(int argc, char** argv, int first_option, int (*program)()) {
+  std::vector<char*> args{argv[0]};
+  for (int i = first_option; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  return pf::run_main(static_cast<int>(args.size()) - 1, args.data(), program);
+}
+
+int measure_disk_audio() {
+  const char* file = std::getenv("SDL_DISKAUDIOFILE");
+  if (!file) {
+    std::printf("tones: no SDL_DISKAUDIOFILE, nothing to measure\n");
+    return 0;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::int16_t> s;
+  for (std::int16_t v; in.read(reinterpret_cast<char*>(&v), sizeof v);) s.push_back(v);
+  // Runs of sound between silences of 8 samples or more.
+  struct Run {
+    std::int64_t start, length;
+  };
+  std::vector<Run> runs;
+  for (std::size_t i = 0; i < s.size();) {
+    while (i < s.size() && s[i] == 0) ++i;
+    if (i == s.size()) break;
+    std::size_t last = i, zeros = 0;
+    const std::size_t start = i;
+    for (; i < s.size() && zeros < 8; ++i) {
+      if (s[i] == 0) {
+        ++zeros;
+      } else {
+        zeros = 0;
+        last = i;
+      }
+    }
+    runs.push_back({static_cast<std::int64_t>(start), static_cast<std::int64_t>(last - start + 1)});
+  }
+  if (runs.size() != expected_runs.size()) {
+    std::printf("tones: %zu runs of sound, %zu expected\n", runs.size(), expected_runs.size());
+    return 1;
+  }
+  std::int64_t worst_length = 0, worst_start = 0;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const std::int64_t dl = runs[i].length - std::int64_t{expected_runs[i].ms} * samples_per_ms;
+    const std::int64_t ds = runs[i].start - runs[0].start - std::int64_t{expected_runs[i].start_ms} * samples_per_ms;
+    worst_length = std::max(worst_length, static_cast<std::int64_t>(std::llabs(dl)));
+    worst_start = std::max(worst_start, static_cast<std::int64_t>(std::llabs(ds)));
+  }
+  std::printf("tones: %zu runs of sound; largest length error %lld samples, largest start error %lld samples "
+              "(1 sample = %.1f us)\n",
+              runs.size(), static_cast<long long>(worst_length), static_cast<long long>(worst_start),
+              1000.0 / samples_per_ms);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && !std::strcmp(argv[1], "waits")) {
+    sequences = std::max(1, std::atoi(argv[2]));
+    const int status = run_with(argc, argv, 3, waits_program);
+    std::printf("waits: %d sequences of %d x %d ms: sequence error mean %+.0f us, largest %.0f us; "
+                "single wait error mean %+.0f us, largest %.0f us\n",
+                sequences, steps, step_ms, mean(sequence_errors_us), max_abs(sequence_errors_us),
+                mean(step_errors_us), max_abs(step_errors_us));
+    return status;
+  }
+  if (argc >= 2 && !std::strcmp(argv[1], "tones")) {
+    const int status = run_with(argc, argv, 2, tones_program);
+    if (status != 0) return status;
+    return measure_disk_audio();
+  }
+  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS]\n");
+  return 2;
+}

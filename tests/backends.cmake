@@ -1,0 +1,24 @@
+# The window and terminal backends: key translation, the speaker's sound,
+# the terminal's cells and colours, the window's layout and blinking, the
+# window on SDL's dummy video driver and the terminal in tmux.  None needs a
+# display or a sound device.  Included by tests/CMakeLists.txt.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+foreach(name keys audio window)
+  add_executable(backend_${name}_test ${CMAKE_CURRENT_LIST_DIR}/backend_${name}_test.cpp)
+  target_link_libraries(backend_${name}_test PRIVATE talo_backends GTest::gtest_main)
+  gtest_discover_tests(backend_${name}_test
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+endforeach()
+
+if(NCURSESW_FOUND)
+  # Its own main(): the binary is also the stand-in program it runs in tmux.
+  add_executable(backend_terminal_test ${CMAKE_CURRENT_LIST_DIR}/backend_terminal_test.cpp)
+  target_link_libraries(backend_terminal_test PRIVATE talo_backends GTest::gtest)
+  gtest_discover_tests(backend_terminal_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+endif()
+
+# The timing probe of the benchmark scripts (bench/); not a test.
+add_executable(backend_bench ${CMAKE_SOURCE_DIR}/bench/backend_bench.cpp)
+target_link_libraries(backend_bench PRIVATE talo_backends)
