@@ -6,6 +6,10 @@ target_compile_definitions(talo_scenario PUBLIC
   TALO_EXE_PATH="${TALO_OUT}/TALO.EXE"
   VELOR_TXT_PATH="${TALO_OUT}/VELOR.TXT")
 add_dependencies(talo_scenario talo_exe talo_texts)
+# Scenario tests also run the tools of the output folder.
+if(TARGET talo-register)
+  add_dependencies(talo_scenario talo-register)
+endif()
 
 file(GLOB scenario_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/scenario_*_test.cpp)
 add_executable(scenario_tests ${scenario_tests})
