@@ -87,8 +87,10 @@ void save_png(const char* name) {
 
 void screen_event() {
   Session& s = session();
-  trace_line(trace::screen_line(now_ms(), screen()));
-  if (s.trace) s.trace->flush();
+  if (s.trace) {
+    trace_line(trace::screen_line(now_ms(), screen()));
+    s.trace->flush();
+  }
   if (s.png_dir.empty()) return;
   char name[16];
   std::snprintf(name, sizeof name, "%06d.png", ++s.png_count);
