@@ -113,7 +113,8 @@ TEST(Hostile, ResultsFileBytesShowAsCellsUpToTheZero) {
   record = name + "2M " + " 024";
   box.write(box.drive_c() / "DOS" / "TALO.TMP" / "bazkhany.fil", std::string(preset_bytes, 'P') + record);
   const scenario::Outcome again = box.run(script.text());
-  const Screen& t = again.screens().at(static_cast<size_t>(script.at("line 4")));
+  const std::vector<Screen> again_screens = again.screens();
+  const Screen& t = again_screens.at(static_cast<size_t>(script.at("line 4")));
   const std::string shown = t.text(11 + 26, 14, 19);
   EXPECT_EQ(shown, std::string(hostile.rend() - 19, hostile.rend()));
 }
