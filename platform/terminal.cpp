@@ -166,6 +166,16 @@ class Terminal final : public Backend {
   // it; the keys go to push_key.  True when input arrived.
   bool read_input(int timeout_ms);
   void choose_colours();
+  // Write a control sequence to the terminal, outside ncurses' output.
+  void send(const char* seq) const {
+    std::fflush(out_);
+    for (std::size_t n = std::strlen(seq); n > 0;) {
+      const ssize_t w = ::write(::fileno(out_), seq, n);
+      if (w <= 0) break;
+      seq += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  }
   bool too_small() const { return LINES < screen_rows || COLS < screen_cols; }
   void draw();
   void draw_too_small();
@@ -273,14 +283,16 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   choose_colours();
-  putp("\033[8h");  // explicit direction: the terminal shows cells as they are
+  // Terminal modes outside what ncurses draws, written straight to the
+  // terminal: explicit direction (the terminal shows cells as they are) and
+  // the cursor as a blinking underline.
+  send("\033[8h");
   const char* ss = tigetstr("Ss");
   const char* se = tigetstr("Se");
   if (ss && ss != reinterpret_cast<char*>(-1) && se && se != reinterpret_cast<char*>(-1)) {
-    putp(tiparm(ss, underline_cursor_style));
+    send(tiparm(ss, underline_cursor_style));
     cursor_reset_ = se;
   }
-  std::fflush(out_);
   t0_us_ = steady_us();
 }
 
@@ -303,13 +315,12 @@ Terminal::~Terminal() {
 void Terminal::restore() {
   if (!screen_ || active != this) return;
   active = nullptr;
-  if (cursor_reset_) putp(cursor_reset_);
-  putp("\033[8l");
   curs_set(1);
   endwin();
+  if (cursor_reset_) send(cursor_reset_);
+  send("\033[8l");  // the terminal's own direction handling again
   delscreen(screen_);
   screen_ = nullptr;
-  std::fflush(out_);
 }
 
 void Terminal::choose_colours() {
