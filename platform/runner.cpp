@@ -19,7 +19,7 @@ constexpr int max_scale = 8;     // 5120 x 3200: beyond any screen there is
 
 const char usage[] =
     "Usage: talo [OPTION]...\n"
-    "An astronomy course with reading pages and a quiz, on an 80 x 25 colour text screen.\n"
+    "An astronomy course with reading pages and a quiz on an 80 x 25 colour screen.\n"
     "\n"
     "  --video=MODE    window, terminal or headless (default: window, else terminal)\n"
     "  --scale=N       window: N times 640 x 400 pixels (default: 4:3 like a VGA)\n"

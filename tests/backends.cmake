@@ -5,7 +5,7 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-foreach(name keys audio window)
+foreach(name keys audio window options)
   add_executable(backend_${name}_test ${CMAKE_CURRENT_LIST_DIR}/backend_${name}_test.cpp)
   target_link_libraries(backend_${name}_test PRIVATE talo_backends GTest::gtest_main)
   gtest_discover_tests(backend_${name}_test
