@@ -92,6 +92,21 @@ Window::Window(const BackendOptions& options, std::string& error) : scale_(optio
   // Draw into the window's own pixels; no OpenGL or renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The display system the environment names, and no other: SDL would try
+  // them all in turn, and the libraries of the others print their own
+  // complaints.  SDL_VIDEODRIVER, when set, still decides.
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!(asked && asked[0])) {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    const bool has_x = x && x[0], has_wl = wl && wl[0];
+    if (!has_x && !has_wl) {
+      error = "cannot open a window: no display (DISPLAY is not set)";
+      return;
+    }
+    if (!has_wl) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else if (!has_x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return;
@@ -99,7 +114,6 @@ Window::Window(const BackendOptions& options, std::string& error) : scale_(optio
   // Without a display SDL falls back to a driver that shows nothing; that
   // is no window unless it was asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
   if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) && !(asked && asked[0])) {
     error = "cannot open a window: no display";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
