@@ -38,7 +38,7 @@ window_pid=$!
 pids+=("$window_pid")
 
 # The terminal backend at the main menu.
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s idle \
+tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s idle \
   "cd '$build/out' && exec env -u DISPLAY TERM=tmux-256color LANG=C.UTF-8 '$exe' --drive-c='$work/C' 2> '$work/terminal.err'"
 terminal_pid=$(tmux -L "$sock" display -p -t idle '#{pane_pid}')
 

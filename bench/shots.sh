@@ -79,7 +79,7 @@ unset DISPLAY
 
 # The terminal: tmux, 80 x 25, 24-bit colour.
 sock=talo-shots-$$
-tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s shot \
+tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s shot \
   "cd '$build/out' && env -u DISPLAY TERM=tmux-256color COLORTERM=truecolor LANG=C.UTF-8 '$exe' --drive-c='$work/C' --trace='$work/terminal.jsonl' 2> '$work/terminal.err'; sleep 60"
 wait_screen "$work/terminal.jsonl"
 sleep 0.5

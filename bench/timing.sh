@@ -39,7 +39,7 @@ in_tmux() {  # FILE COMMAND...
   local out=$1
   shift
   rm -f "$work/done"
-  tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s t \
+  tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s t \
     "cd '$build/out' && env -u DISPLAY TERM=tmux-256color LANG=C.UTF-8 $* > '$out' 2> '$out.err'; touch '$work/done'"
   while [ ! -e "$work/done" ]; do sleep 0.1; done
   tmux -L "$sock" kill-server 2>/dev/null || true
@@ -89,7 +89,7 @@ start_window() {
   run_pid=$!
 }
 start_terminal() {
-  tmux -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s s \
+  tmux -u -L "$sock" -f /dev/null new-session -d -x 80 -y 25 -s s \
     "cd '$build/out' && exec env -u DISPLAY TERM=tmux-256color LANG=C.UTF-8 '$exe' --mute --drive-c='$work/C' --trace='$1' 2>/dev/null"
 }
 start_headless() {

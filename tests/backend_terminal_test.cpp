@@ -191,7 +191,7 @@ class TerminalRun : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  std::string tmux(const std::string& args) { return run_capture("tmux -L " + socket_ + " " + args + " 2>/dev/null"); }
+  std::string tmux(const std::string& args) { return run_capture("tmux -u -L " + socket_ + " " + args + " 2>/dev/null"); }
 
   // Start the probe in a pane of cols x rows, under a shell that writes its
   // exit status (128 + the signal that ended it) to a file; the pane stays
