@@ -189,17 +189,8 @@ void draw_main_window() {
   xx = 0;
 }
 
-void flash_caption() {
-  con_save(58, st, 74, st + 1, bufff);
-  tb(3);
-  pan(57, st - 1, 73, st + 2);
-  tb(5);
-  tc(14);
-  put_at(58, st, str[xx]);
-  wait_ms(flash_ms);
-  con_restore(58, st, 74, st + 1, bufff);
-  wait_ms(flash_ms);
-}
+// Captions are 14 cells: the flash saves up to column 74 and blanks up to 72.
+void flash_caption() { press_caption(59, st, 74, 72, 3, 5, 14, str[xx], flash_ms, flash_ms); }
 
 void main_menu() {
   do {

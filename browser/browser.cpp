@@ -12,11 +12,6 @@
 using namespace pf;
 
 namespace {
-constexpr int key_esc = 27;
-constexpr int key_up = 72;
-constexpr int key_page_up = 73;
-constexpr int key_down = 80;
-constexpr int key_page_down = 81;
 
 constexpr unsigned char natural_order_mark = 0xFD;
 constexpr unsigned char correct_mark = 0xFF;

@@ -98,3 +98,16 @@ void put_num(int col, int row, long n) {
   std::snprintf(digits, sizeof digits, "%ld", n);
   put_at(col, row, digits);
 }
+
+void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg, int highlight_bg, int fg,
+                   const char* text, int pressed_ms, int released_ms) {
+  con_save(col - 1, row, saved_to, row + 1, bufff);
+  tb(panel_bg);
+  pan(col - 2, row - 1, blanked_to + 1, row + 2);
+  tb(highlight_bg);
+  tc(fg);
+  put_at(col - 1, row, text);
+  wait_ms(pressed_ms);
+  con_restore(col - 1, row, saved_to, row + 1, bufff);
+  wait_ms(released_ms);
+}

@@ -84,6 +84,31 @@ inline auto& stem = kit_state.stem;
 extern const char* const str[10];
 extern const char* const sta[14];
 
+// Key codes the screens act on.  An extended key arrives as 0, then one of
+// these scan codes; the letters with the same codes act alike (H is Up,
+// P is Down, K is Left, M is Right...).
+inline constexpr int key_backspace = 8;
+inline constexpr int key_enter = 13;
+inline constexpr int key_esc = 27;
+inline constexpr int key_space = 32;
+inline constexpr int key_up = 72;
+inline constexpr int key_page_up = 73;
+inline constexpr int key_left = 75;
+inline constexpr int key_right = 77;
+inline constexpr int key_down = 80;
+inline constexpr int key_page_down = 81;
+inline constexpr int key_insert = 82;
+inline constexpr int key_delete = 83;
+
+// The pressed-caption flash of the menus and the subject grid: the cells
+// from column col - 1 to saved_to on the caption's row and the row below are
+// saved into bufff, columns col - 1 to blanked_to of both rows are blanked on
+// the panel's background (the caption and its shadow vanish), the caption is
+// drawn again one column to the left on highlight_bg in fg, and after
+// pressed_ms the saved cells come back, followed by released_ms.
+void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg, int highlight_bg, int fg,
+                   const char* text, int pressed_ms, int released_ms);
+
 // Colour setters.
 int tc(int s);   // foreground 0..15
 int tb(int d);   // background 0..7

@@ -11,8 +11,6 @@ using namespace pf;
 
 namespace {
 constexpr int pause_ms = 700;  // the last card stays a moment before the dialog
-constexpr int key_enter = 13;
-constexpr int key_left = 75, key_right = 77;
 
 const char* const closing_lines[6] = {txt::end_line1, txt::end_line2, txt::end_line3,
                                       txt::end_line4, txt::end_line5, txt::end_line6};

@@ -13,9 +13,6 @@ constexpr int first_row = 14, last_row = 18;
 constexpr int first_item = 5, last_item = 7;  // their captions in str
 constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
 
-constexpr int key_enter = 13, key_esc = 27;
-constexpr int key_left = 75, key_up = 72, key_down = 80;
-
 void caption(int background) {
   tc(14);
   tb(background);
@@ -44,17 +41,7 @@ void move(int key) {
   caption(nv);
 }
 
-void flash() {
-  con_save(37, st, 53, st + 1, bufff);
-  tb(2);
-  pan(36, st - 1, 52, st + 2);
-  tb(5);
-  tc(14);
-  put_at(37, st, str[xx]);
-  wait_ms(flash_ms);
-  con_restore(37, st, 53, st + 1, bufff);
-  wait_ms(flash_ms);
-}
+void flash() { press_caption(38, st, 53, 51, 2, 5, 14, str[xx], flash_ms, flash_ms); }
 
 // Runs the highlighted item; true when a quiz run took place.
 bool select() {

@@ -26,7 +26,6 @@ constexpr int first_points = 10, second_points = 5;
 constexpr int lost_points = 10;   // added to emtm for every lost question
 constexpr int stepping_row = 16;
 
-constexpr int key_esc = 27;
 constexpr int key_pitch = 61;     // F3's second code, or "="
 constexpr int key_one = 49, key_four = 52;
 

@@ -8,14 +8,6 @@
 using namespace pf;
 
 namespace {
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int key_up = 72;
-constexpr int key_page_up = 73;
-constexpr int key_left = 75;
-constexpr int key_right = 77;
-constexpr int key_down = 80;
-constexpr int key_page_down = 81;
 
 // The panel's outer box: columns 11-54, rows 4-21 inside, its shadow on
 // column 10 and row 22.
@@ -66,15 +58,8 @@ void draw_grid() {
 
 // The highlighted name pressed into its shadow, one column to the left.
 void flash_name() {
-  con_save(so - 1, st, so + 16, st + 1, bufff);
-  tb(panel_bg);
-  pan(so - 2, st - 1, so + 17, st + 2);
-  tb(highlight_bg);
-  tc(highlight_fg(xx));
-  put_at(so - 1, st, sta[xx]);
-  wait_ms(flash_pressed_ms);
-  con_restore(so - 1, st, so + 16, st + 1, bufff);
-  wait_ms(flash_released_ms);
+  press_caption(so, st, so + 16, so + 16, panel_bg, highlight_bg, highlight_fg(xx), sta[xx], flash_pressed_ms,
+                flash_released_ms);
 }
 
 // Moves of the highlight within its column (with wrapping at the ends) and

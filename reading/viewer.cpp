@@ -11,11 +11,6 @@ using namespace pf;
 
 namespace {
 // Key codes the viewers act on.
-constexpr int key_up = 72;
-constexpr int key_page_up = 73;
-constexpr int key_down = 80;
-constexpr int key_page_down = 81;
-constexpr int key_esc = 27;
 
 constexpr int last_subject = 13;
 constexpr int last_guide_page = 2;

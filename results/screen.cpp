@@ -16,8 +16,6 @@
 using namespace pf;
 
 namespace {
-constexpr int key_enter = 13, key_esc = 27;
-constexpr int key_up = 72, key_down = 80, key_insert = 82;
 
 constexpr int list_col = 11;
 constexpr int top_row = 11, bottom_row = 19;

@@ -15,12 +15,6 @@ using namespace pf;
 
 namespace {
 constexpr int table_end = 90;   // the position of "no entry"
-constexpr int key_space = 32;
-constexpr int key_backspace = 8;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
-constexpr int key_delete = 83;  // after a zero code; the letter "S" without one
-constexpr int key_right = 77;
 
 // Extension bytes: drawn left of the letter they follow, so the two make
 // one two-cell letter.

@@ -20,12 +20,7 @@
 using namespace pf;
 
 namespace {
-constexpr int key_backspace = 8;
-constexpr int key_enter = 13;
-constexpr int key_esc = 27;
 constexpr int key_help = 62;    // F4's second code, or ">"
-constexpr int key_left = 75, key_right = 77;
-constexpr int key_delete = 83;  // after a zero code; the letter "S" without one
 
 constexpr int shortest_name = 5;   // characters a stored name needs
 constexpr int name_cells = 20;     // a name as records hold it: blanks first
