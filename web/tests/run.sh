@@ -28,4 +28,4 @@ fi
 }
 cd "$here"
 CHROMIUM=$chromium TALO_WEB_SITE="$out/site" TALO_HEADLESS_EXE="$host/out/TALO.EXE" \
-  exec node --test --test-reporter=spec web.test.js
+  exec node --test --test-reporter=tap web.test.js
