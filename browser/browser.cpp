@@ -97,5 +97,6 @@ int nma_soa() {
   } while (a != key_esc);
   ker_ker();
   tc(14);
+  a = 0;  // the Esc that closed the browser is not the main menu's
   return 0;
 }

@@ -152,5 +152,6 @@ int emam() {
   so = main_menu_col;
   con_goto(main_menu_col, st);
   tc(14);
+  a = 0;  // the Esc that closed the grid is not the main menu's
   return 0;
 }
