@@ -214,7 +214,8 @@ class TerminalRun : public ::testing::Test {
 
   template <class F>
   bool wait_for(F ready) {
-    for (int i = 0; i < 100; ++i) {
+    // Up to 10 s: the test suite runs many programs at once.
+    for (int i = 0; i < 200; ++i) {
       if (ready()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -264,6 +265,9 @@ TEST_F(TerminalRun, TwentyFourBitColourWhenTheTerminalSaysSo) {
 
 TEST_F(TerminalRun, ASignalEndsTheRunAndGivesTheTerminalBack) {
   for (const auto& [sig, status_line] : {std::pair{"TERM", "143\n"}, {"HUP", "129\n"}, {"INT", "130\n"}}) {
+    // A tmux server of its own for each signal: kill-server returns before
+    // the old server is gone, and a new session must not meet it.
+    socket_ = "talo-test-" + std::to_string(::getpid()) + "-" + sig;
     ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color"));
     ASSERT_EQ(std::system(("kill -" + std::string(sig) + " " + read_file(dir_ / "pid")).c_str()), 0);
     ASSERT_TRUE(wait_for([&] { return ended(); })) << sig << screen();
