@@ -5,18 +5,24 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# The audio and terminal tests run in real time (a sound device's pace, a
+# program in tmux): they run alone, so a loaded machine cannot stretch them.
 foreach(name keys audio window options)
   add_executable(backend_${name}_test ${CMAKE_CURRENT_LIST_DIR}/backend_${name}_test.cpp)
   target_link_libraries(backend_${name}_test PRIVATE talo_backends GTest::gtest_main)
+  set(serial FALSE)
+  if(name STREQUAL "audio")
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(backend_${name}_test
-    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+    PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy" RUN_SERIAL ${serial})
 endforeach()
 
 if(NCURSESW_FOUND)
   # Its own main(): the binary is also the stand-in program it runs in tmux.
   add_executable(backend_terminal_test ${CMAKE_CURRENT_LIST_DIR}/backend_terminal_test.cpp)
   target_link_libraries(backend_terminal_test PRIVATE talo_backends GTest::gtest)
-  gtest_discover_tests(backend_terminal_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  gtest_discover_tests(backend_terminal_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" RUN_SERIAL TRUE)
 endif()
 
 # The timing probe of the benchmark scripts (bench/); not a test.

@@ -10,7 +10,8 @@ if(reliability_tests)
   add_executable(reliability_tests ${reliability_tests})
   # talo_backends brings the terminal's cell mapping when it is built.
   target_link_libraries(reliability_tests PRIVATE talo_scenario talo_program talo_backends GTest::gtest_main)
-  gtest_discover_tests(reliability_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS reliability)
+  # Alone: the kill and terminal tests run the program in real time.
+  gtest_discover_tests(reliability_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS reliability RUN_SERIAL TRUE)
 endif()
 
 add_test(NAME lint COMMAND ${CMAKE_SOURCE_DIR}/tools/lint.sh ${CMAKE_BINARY_DIR})
