@@ -17,6 +17,7 @@
 #include "platform/backend.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
+#include "tests/inprocess.h"
 #include "tests/scenario.h"
 #include "tests/scenario_support.h"
 
@@ -225,80 +226,13 @@ inline std::string banner(const Screen& s) { return s.text(25, 5, 19); }
 
 // ---- In-process runs: the screen at every wait ------------------------------
 
-// A backend that keeps the screen at every wait and every key read, so
-// that what a notice or an animation shows during its waits can be seen.
-class Recorder final : public pf::Backend {
+using inproc::Recorder;
+
+// The program in this process, driven by a marked key script.
+class InProcess : public inproc::InProcess {
  public:
-  struct Moment {
-    Screen screen;
-    int wait_ms = -1;  // -1: a key read (or the end of the run)
-  };
-  std::vector<Moment> moments;
-
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (!moments.empty()) moments.back().wait_ms = static_cast<int>(deadline - now_);
-    if (deadline > now_) now_ = deadline;
-  }
-  void present(const pf::Screen& s) override {
-    Moment m;
-    m.screen.chars.assign(s.chars, s.chars + pf::screen_cells);
-    m.screen.attrs.assign(s.attrs, s.attrs + pf::screen_cells);
-    m.screen.cursor_col = s.cursor_col;
-    m.screen.cursor_row = s.cursor_row;
-    m.screen.cursor_visible = s.cursor_visible;
-    m.screen.t = static_cast<long>(now_);
-    moments.push_back(std::move(m));
-  }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
-
-  // The moments that waited `ms`, in order.
-  std::vector<const Moment*> waits_of(int ms) const {
-    std::vector<const Moment*> out;
-    for (const auto& m : moments)
-      if (m.wait_ms == ms) out.push_back(&m);
-    return out;
-  }
-
- private:
-  std::int64_t now_ = 0;
-};
-
-// The program run in this process, in a sandbox made the current folder,
-// with the program state at its start values, until the keys are used up.
-class InProcess {
- public:
-  explicit InProcess(const std::string& content) : box_(content), old_cwd_(std::filesystem::current_path()) {
-    std::filesystem::current_path(box_.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &recorder;
-    setup.drive_c = box_.drive_c().string();
-    pf::start(setup);
-  }
-  ~InProcess() {
-    pf::finish(0, "test over");
-    std::filesystem::current_path(old_cwd_);
-  }
-  InProcess(const InProcess&) = delete;
-  InProcess& operator=(const InProcess&) = delete;
-
-  void run(const Script& script) {
-    pf::KeyScript keys = pf::parse_key_script(script.text());
-    ASSERT_TRUE(keys.error.empty()) << keys.error;
-    for (int code : keys.codes) pf::push_key(code);
-    try {
-      talo::main();
-    } catch (const pf::ProgramEnd&) {
-    }
-  }
-
-  Recorder recorder;
-
- private:
-  Installed box_;
-  std::filesystem::path old_cwd_;
+  using inproc::InProcess::InProcess;
+  void run(const Script& script) { run_program(script.text()); }
 };
 
 // Cells that differ between two screens, as (column, row).

@@ -17,6 +17,7 @@
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "reading/reading.h"
+#include "tests/inprocess.h"
 #include "tests/scenario_support.h"
 #include "texts/subjects.h"
 
@@ -182,72 +183,8 @@ constexpr const char* open_grid = "Down Enter ";
 
 // ---- In-process runs -------------------------------------------------------------
 
-// A backend that keeps the screen at every wait and every key read.
-class Recorder final : public pf::Backend {
- public:
-  struct Moment {
-    std::vector<std::uint8_t> chars, attrs;
-    int wait_ms = -1;  // -1: a key read (or the end)
-    std::uint8_t ch(int col, int row) const { return chars[(row - 1) * 80 + col - 1]; }
-    std::uint8_t at(int col, int row) const { return attrs[(row - 1) * 80 + col - 1]; }
-    bool same_strip(const Moment& o, int col) const {
-      for (int row = 4; row <= 22; ++row)
-        if (ch(col, row) != o.ch(col, row) || at(col, row) != o.at(col, row)) return false;
-      return true;
-    }
-  };
-  std::vector<Moment> moments;
-
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (!moments.empty()) moments.back().wait_ms = static_cast<int>(deadline - now_);
-    if (deadline > now_) now_ = deadline;
-  }
-  void present(const pf::Screen& s) override {
-    moments.push_back({{s.chars, s.chars + pf::screen_cells}, {s.attrs, s.attrs + pf::screen_cells}, -1});
-  }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
-
- private:
-  std::int64_t now_ = 0;
-};
-
-// The program's routines in this process, in a sandbox made the current
-// folder, with the program state at its start values.
-class InProcess {
- public:
-  explicit InProcess(const std::string& content) : box_(content), old_cwd_(fs::current_path()) {
-    fs::current_path(box_.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &recorder;
-    setup.drive_c = box_.drive_c().string();
-    pf::start(setup);
-  }
-  ~InProcess() {
-    pf::finish(0, "test over");
-    fs::current_path(old_cwd_);
-  }
-  void remove_content() { fs::remove(box_.cwd() / "VELOR.TXT"); }
-
-  // The whole program with a key script, until the keys are used up.
-  void run_program(const std::string& keys) {
-    pf::KeyScript script = pf::parse_key_script(keys);
-    ASSERT_TRUE(script.error.empty()) << script.error;
-    for (int code : script.codes) pf::push_key(code);
-    try {
-      talo::main();
-    } catch (const pf::ProgramEnd&) {
-    }
-  }
-
-  Recorder recorder;
-
- private:
-  Installed box_;
-  fs::path old_cwd_;
-};
+using inproc::InProcess;
+using inproc::same_strip;
 
 }  // namespace
 
@@ -448,9 +385,9 @@ TEST(SubjectGrid, TheFlashShowsTheNamePressedIntoItsShadow) {
       if (m[i].wait_ms == 100) pressed = static_cast<int>(i);
     ASSERT_GE(pressed, 1);
     ASSERT_EQ(m[pressed + 1].wait_ms, 150);
-    const auto& grid = m[pressed - 1];  // the grid at the Enter key read
-    const auto& down = m[pressed];
-    const auto& up = m[pressed + 1];
+    const Screen& grid = m[pressed - 1].screen;  // the grid at the Enter key read
+    const Screen& down = m[pressed].screen;
+    const Screen& up = m[pressed + 1].screen;
     const int name_col = grid_col(entry), name_row = grid_row(entry);
     const std::string name = subject_name(entry);
     // One column to the left, in the highlight colours...
@@ -646,17 +583,17 @@ TEST(Curtain, SweepsPutBackWholeStripsInTheirOrder) {
       const auto& step = m[i + j];
       ASSERT_EQ(step.wait_ms, timing.ms);
       for (int k = 0; k < 50; ++k) {
-        if (open.same_strip(main_window, 9 + k)) continue;  // nothing to see in this strip
+        if (same_strip(open.screen, main_window.screen, 9 + k)) continue;  // nothing to see in this strip
         if (j == 0) ++changing;
-        EXPECT_TRUE(step.same_strip(restored(sweep, j, k) ? main_window : open, 9 + k))
+        EXPECT_TRUE(same_strip(step.screen, (restored(sweep, j, k) ? main_window : open).screen, 9 + k))
             << "step " << j << ", column " << 9 + k;
       }
       // Outside the curtain area nothing changes.
       for (int row = 1; row <= 25; ++row)
         for (int col = 1; col <= 80; ++col) {
           if (col >= 9 && col <= 58 && row >= 4 && row <= 22) continue;
-          ASSERT_EQ(step.ch(col, row), main_window.ch(col, row)) << col << "," << row;
-          ASSERT_EQ(step.at(col, row), main_window.at(col, row)) << col << "," << row;
+          ASSERT_EQ(step.screen.ch(col, row), main_window.screen.ch(col, row)) << col << "," << row;
+          ASSERT_EQ(step.screen.at(col, row), main_window.screen.at(col, row)) << col << "," << row;
         }
     }
     EXPECT_GE(changing, 45);  // the grid and the browser cover columns 10 to 54 at least
