@@ -6,6 +6,7 @@
 // defines its make_*_backend function below.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,15 @@ struct BackendOptions {
   int scale = 0;      // window: 0 = 4:3 like a VGA monitor, N = whole multiples of 640 x 400
   bool mute = false;  // no sound device at all
   int volume = 50;    // speaker loudness, 0..100 percent
+  bool fullscreen = false;  // window: start in full screen
+  // window: the size of the window's inside in pixels, as last left by the
+  // user; 0 = chosen from the screen and the scale.
+  int window_width_px = 0;
+  int window_height_px = 0;
+  // Called by a backend when the user changes something that is kept
+  // between runs ("fullscreen" = "yes"/"no", "window-size" = "WIDTHxHEIGHT");
+  // empty when nothing is kept.
+  std::function<void(const std::string& key, const std::string& value)> remember;
 };
 
 struct BackendChoice {
