@@ -5,6 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/tools/setup.sh"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$here/build" -j"$(nproc)"
+# Only what a run needs: the program, its content file and the register tool.
+cmake --build "$here/build" -j"$(nproc)" --target talo_exe velor_txt talo-register
 cd "$here/build/out"
 exec ./TALO.EXE "$@"

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -232,6 +233,34 @@ bool make_folder(const char* dos_name) {
   std::string path;
   if (!resolve_dos_name(dos_name, path)) return false;
   return file_hooks.mkdir(path.c_str(), 0777) == 0;
+}
+
+namespace {
+
+// Whether folder dir takes a new file: one of its own made and removed.
+bool takes_a_file(const std::string& dir) {
+  const std::string probe = dir + "/.talo-write-check-" + std::to_string(::getpid());
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST;  // a probe left by a killed run still says yes
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
+}  // namespace
+
+std::string unwritable_drive_c_folder(const std::string& host_dir) {
+  std::string dir = host_dir;
+  for (const char* part : {"", "DOS", "TALO.TMP"}) {
+    if (part[0]) {
+      const std::string next = dir + "/" + match_entry(dir, part);
+      struct stat st {};
+      if (::stat(next.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;  // the program makes it
+      dir = next;
+    }
+    if (!takes_a_file(dir)) return dir;
+  }
+  return {};
 }
 
 }  // namespace pf

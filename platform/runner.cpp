@@ -32,7 +32,11 @@ const char usage[] =
     "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
     "  --help          this list\n"
     "\n"
-    "In the window, Alt+Enter switches between full screen and the window.\n";
+    "In the window, Alt+Enter switches between full screen and the window.\n"
+    "\n"
+    "A key script holds tokens separated by blanks; \"#\" starts a comment:\n"
+    "a key code 0 to 255 (13), a quoted string typed as it stands (\"ab\"), or a\n"
+    "key name: Enter Esc Backspace Space Up Down Left Right PgUp PgDn Ins Del F3 F4.\n";
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "talo: %s\n", message.c_str());
@@ -62,10 +66,30 @@ bool number(const std::string& text, int lo, int hi, int& out) {
   return out >= lo && out <= hi;
 }
 
+// The options that take a value, and those that take none.
+constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "png-dir", "drive-c"};
+constexpr const char* flag_options[] = {"help", "mute", "png-waits"};
+
+// An option written without its value ("--keys") or a flag given one
+// ("--mute=yes"): a message that names the option; empty for anything else.
+std::string misused_option(const std::string& arg) {
+  for (const char* name : value_options) {
+    if (arg == std::string("--") + name) return arg + " needs a value: " + arg + "=... (see --help)";
+  }
+  for (const char* name : flag_options) {
+    const std::string flag = std::string("--") + name;
+    if (arg.compare(0, flag.size() + 1, flag + "=") == 0) {
+      return "unknown option \"" + arg + "\": " + flag + " takes no value (see --help)";
+    }
+  }
+  return {};
+}
+
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     std::string value;
+    if (error = misused_option(arg); !error.empty()) return false;
     if (arg == "--help") {
       o.help = true;
     } else if (arg == "--png-waits") {
@@ -146,6 +170,12 @@ int run_main(int argc, char** argv, int (*program)()) {
   // Absolute, so that C: names mean the same folder whatever the current one.
   std::error_code ec;
   if (const auto abs = std::filesystem::absolute(setup.drive_c, ec); !ec) setup.drive_c = abs.string();
+  // The results register and the font program are written under drive C:;
+  // a folder that takes no file would lose every result without a word.
+  if (const std::string folder = unwritable_drive_c_folder(setup.drive_c); !folder.empty()) {
+    return fail("the folder for drive C: cannot be written: " + folder +
+                "\n  (results could not be kept). Choose another with --drive-c=DIR or TALO_DRIVE_C=DIR.");
+  }
 
   if (!o.png_dir.empty()) {
     if (!make_host_folders(o.png_dir)) return fail("cannot make the folder " + o.png_dir);

@@ -85,4 +85,10 @@ bool resolve_dos_name(const char* dos_name, std::string& host_path);
 // Make a folder and the folders above it (mkdir -p); true when it exists.
 bool make_host_folders(const std::string& host_dir);
 
+// The first of drive C:'s folder and the folders the program writes in
+// (DOS and DOS\TALO.TMP, found case-blind, where they exist) that does not
+// take a new file; empty when all of them do.  It tries a file of its own,
+// which it removes again.
+std::string unwritable_drive_c_folder(const std::string& host_dir);
+
 }  // namespace pf

@@ -89,6 +89,53 @@ TEST_F(Options, BadValuesStopTheRunWithStatus2) {
   }
 }
 
+TEST_F(Options, AMissingValueOrAValueForAFlagNamesTheOption) {
+  const struct {
+    const char* arg;
+    const char* message;
+  } cases[] = {
+      {"--keys", "--keys needs a value: --keys=..."},
+      {"--drive-c", "--drive-c needs a value"},
+      {"--video", "--video needs a value"},
+      {"--scale", "--scale needs a value"},
+      {"--keys=", "--keys=: the value is missing"},
+      {"--mute=yes", "--mute takes no value"},
+      {"--help=1", "--help takes no value"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run({"--video=headless", c.arg}), 2) << c.arg;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << c.arg << ": " << err_;
+    EXPECT_EQ(program_runs, 0) << c.arg;
+  }
+}
+
+// /proc takes no new file even for root, so the refusal shows whoever runs
+// the tests; a link stands in for a DOS folder that belongs to someone else.
+TEST_F(Options, ADriveCThatTakesNoFileIsRefusedAtStartNamingTheFolderAndTheWayOut) {
+  const fs::path drive = dir_ / "linked";
+  fs::create_directories(drive);
+  fs::create_directory_symlink("/proc", drive / "dos");
+  for (const std::string& folder : {std::string("/proc"), drive.string()}) {
+    std::vector<std::string> args = {"talo", "--video=headless", "--drive-c=" + folder};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    program_runs = 0;
+    ::testing::internal::CaptureStderr();
+    const int status = pf::run_main(static_cast<int>(args.size()), argv.data(), stand_in);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2) << folder;
+    EXPECT_EQ(program_runs, 0) << folder;
+    const std::string named = folder == "/proc" ? folder : (drive / "dos").string();
+    EXPECT_NE(err.find("cannot be written: " + named), std::string::npos) << err;
+    EXPECT_NE(err.find("--drive-c=DIR"), std::string::npos) << err;
+    EXPECT_NE(err.find("TALO_DRIVE_C"), std::string::npos) << err;
+  }
+  // A writable drive C: leaves no trace of the check behind.
+  ASSERT_EQ(run({"--video=headless"}), 0) << err_;
+  EXPECT_EQ(program_runs, 1);
+  EXPECT_TRUE(fs::is_empty(dir_ / "C"));
+}
+
 TEST_F(Options, GoodValuesAreTaken) {
   EXPECT_EQ(run({"--video=headless", "--scale=8", "--volume=0", "--mute"}), 0) << err_;
   EXPECT_EQ(run({"--video=headless", "--scale=1", "--volume=100"}), 0) << err_;
