@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/emblem.h"
 #include "content/layout.h"
 #include "kit/sound.h"
 #include "platform/font.h"
@@ -28,9 +29,6 @@ constexpr int title_tone_ms = 20;
 constexpr int flash_ms = 70;
 constexpr int exit_key = 500;  // the value of a that ends the menu
 
-const char emblem_row5[] = "\x81\x82\x83\x81\x82\x83\x81\x82\x83";
-const char emblem_row6[] = "   \x87\x88\x89   ";
-const char emblem_row7[] = "\x84\x85\x86\x84\x85\x86\x84\x85\x86";
 
 bool content_file_accepted() {
   stem = file_open(content_file, Mode::read);
@@ -148,13 +146,11 @@ void draw_main_window() {
   tb(3);
   say_nav(15, 6, 50, 20);
 
-  tc(14);
-  tb(2);
-  put_at(61, 5, emblem_row5);
-  tb(7);
-  put_at(61, 6, emblem_row6);
-  tb(4);
-  put_at(61, 7, emblem_row7);
+  tc(emblem::fg);
+  for (int i = 0; i < 3; ++i) {
+    tb(emblem::lines[i].bg);
+    put_at(emblem::col, emblem::row + i, emblem::lines[i].bytes);
+  }
   tc(8);
   tb(3);
   put_at(60, 5, "\xDC");

@@ -9,6 +9,7 @@ packages=(
   unifont
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick tmux
+  dpkg-dev desktop-file-utils appstream man-db
 )
 
 missing=()

@@ -18,15 +18,20 @@
 //   fontpng pairs OUT.png [-s SCALE]
 //       every joining letter followed by every letter (the pair drawn
 //       right to left, as on the screen), one joining letter a row.
+//   fontpng icon OUT.png [-s SCALE]
+//       the main window's emblem in its colours, in the middle of a
+//       square picture whose rest is transparent: the desktop icon.
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "app/emblem.h"
 #include "platform/codepage.h"
 #include "platform/font.h"
 #ifdef TALO_FONTPNG_PERSIAN
@@ -54,13 +59,20 @@ using Grid = std::vector<std::vector<Cell>>;
   std::exit(1);
 }
 
-void write_png(const std::string& path, const Grid& grid, int scale) {
+// With square, the picture is padded to a square with transparent pixels,
+// the cells in its middle.
+void write_png(const std::string& path, const Grid& grid, int scale, bool square = false) {
   std::size_t cols = 0;
   for (const auto& row : grid) cols = std::max(cols, row.size());
-  const int w = static_cast<int>(cols) * cell_w * scale;
-  const int h = static_cast<int>(grid.size()) * cell_h * scale;
-  if (w == 0 || h == 0) fail("nothing to draw");
-  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 3, 0);
+  const int cells_w = static_cast<int>(cols) * cell_w * scale;
+  const int cells_h = static_cast<int>(grid.size()) * cell_h * scale;
+  if (cells_w == 0 || cells_h == 0) fail("nothing to draw");
+  const int w = square ? std::max(cells_w, cells_h) : cells_w;
+  const int h = square ? w : cells_h;
+  const std::size_t left = static_cast<std::size_t>(w - cells_w) / 2;
+  const std::size_t top = static_cast<std::size_t>(h - cells_h) / 2;
+  const int channels = square ? 4 : 3;
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * channels, 0);
   for (std::size_t r = 0; r < grid.size(); ++r)
     for (std::size_t c = 0; c < grid[r].size(); ++c) {
       const Cell& cell = grid[r][c];
@@ -70,12 +82,13 @@ void write_png(const std::string& path, const Grid& grid, int scale) {
           const std::uint32_t rgb = palette[(bits & (0x80 >> x)) ? cell.fg : cell.bg];
           for (int sy = 0; sy < scale; ++sy)
             for (int sx = 0; sx < scale; ++sx) {
-              const std::size_t X = (c * cell_w + static_cast<std::size_t>(x)) * scale + sx;
-              const std::size_t Y = (r * cell_h + static_cast<std::size_t>(y)) * scale + sy;
-              std::uint8_t* p = &px[(Y * static_cast<std::size_t>(w) + X) * 3];
+              const std::size_t X = left + (c * cell_w + static_cast<std::size_t>(x)) * scale + sx;
+              const std::size_t Y = top + (r * cell_h + static_cast<std::size_t>(y)) * scale + sy;
+              std::uint8_t* p = &px[(Y * static_cast<std::size_t>(w) + X) * channels];
               p[0] = static_cast<std::uint8_t>(rgb >> 16);
               p[1] = static_cast<std::uint8_t>(rgb >> 8);
               p[2] = static_cast<std::uint8_t>(rgb);
+              if (square) p[3] = 0xFF;
             }
         }
       }
@@ -87,10 +100,11 @@ void write_png(const std::string& path, const Grid& grid, int scale) {
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info || setjmp(png_jmpbuf(png))) fail("libpng failed on " + path);
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8,
+               square ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, &px[static_cast<std::size_t>(y) * w * 3]);
+  for (int y = 0; y < h; ++y) png_write_row(png, &px[static_cast<std::size_t>(y) * w * channels]);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   std::fclose(f);
@@ -190,7 +204,7 @@ Grid pairs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) fail("usage: fontpng sheet|text|persian|pairs OUT.png [-s SCALE] [LINE...]");
+  if (argc < 3) fail("usage: fontpng sheet|text|persian|pairs|icon OUT.png [-s SCALE] [LINE...]");
   const std::string mode = argv[1], out = argv[2];
   int scale = 1;
   std::vector<std::string> lines;
@@ -212,9 +226,16 @@ int main(int argc, char** argv) {
     for (const auto& l : lines) grid.push_back(parse_line(l));
   } else if (mode == "persian") {
     for (const auto& l : lines) grid.push_back(parse_persian(l));
+  } else if (mode == "icon") {
+    for (const emblem::Line& line : emblem::lines) {
+      std::vector<Cell> row;
+      for (const char* b = line.bytes; *b; ++b)
+        row.push_back({static_cast<std::uint8_t>(*b), emblem::fg, static_cast<std::uint8_t>(line.bg)});
+      grid.push_back(row);
+    }
   } else {
     fail("unknown mode " + mode);
   }
-  write_png(out, grid, scale);
+  write_png(out, grid, scale, mode == "icon");
   return 0;
 }
