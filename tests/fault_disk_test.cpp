@@ -19,13 +19,13 @@
 
 #include "app/main.h"
 #include "content/layout.h"
-#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "tests/scenario_quiz_fixture.h"
+#include "tests/test_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -101,27 +101,21 @@ int faulty_mkdir(const char* path, mode_t mode) {
 
 using Cells = std::vector<std::uint8_t>;
 
-// Headless; keeps the screen of every key read and can act at one of them.
-class Recorder final : public pf::Backend {
- public:
+// Keeps the screen of every key read and can act at one of them.
+struct Recorder {
   std::vector<Cells> screens;
   std::map<int, std::function<void()>> at_read;  // key read index -> action
+  tests::TestBackend backend;
 
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (deadline > now_) now_ = deadline;
+  Recorder() {
+    backend.on_key_read = [this] {
+      const pf::Screen& s = pf::screen();
+      screens.emplace_back(s.chars, s.chars + pf::screen_cells);
+      if (auto it = at_read.find(static_cast<int>(screens.size()) - 1); it != at_read.end()) it->second();
+    };
   }
-  void present(const pf::Screen&) override {}
-  void pump() override {
-    const pf::Screen& s = pf::screen();
-    screens.emplace_back(s.chars, s.chars + pf::screen_cells);
-    if (auto it = at_read.find(static_cast<int>(screens.size()) - 1); it != at_read.end()) it->second();
-  }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
-
- private:
-  std::int64_t now_ = 0;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 };
 
 std::uint8_t ch(const Cells& s, int col, int row) { return s[static_cast<size_t>((row - 1) * 80 + col - 1)]; }
@@ -157,7 +151,7 @@ class Faults : public ::testing::Test {
     fs::current_path(box.cwd());
     reset_program_state();
     pf::Setup setup;
-    setup.backend = &recorder;
+    setup.backend = &recorder.backend;
     setup.keys = keys.codes;
     setup.drive_c = box.drive_c().string();
     pf::start(setup);
