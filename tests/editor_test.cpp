@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
+#include "tests/screen_helpers.h"
 #include "textentry/entry.h"
 #include "tools/textconv/textconv.h"
 
@@ -82,8 +83,6 @@ struct Session {
     return n;
   }
 };
-
-std::uint8_t cell(int col, int row) { return pf::screen().chars[(row - 1) * 80 + col - 1]; }
 
 // The name entry of a new quiz with the session's keys typed and no Enter:
 // the dialog waits for the next key when the keys run out.
@@ -174,7 +173,7 @@ TEST(Editor, KeySequences) {
     EXPECT_EQ(trr, static_cast<int>(std::string(jos).size()));
     // The field: columns 22 to 43 blank but for the text ending at 42.
     std::string field;
-    for (int col = 22; col <= 43; ++col) field += static_cast<char>(cell(col, 17));
+    for (int col = 22; col <= 43; ++col) field += static_cast<char>(tests::screen_ch(col, 17));
     const std::string cells = [&] {
       std::string b;
       std::istringstream in(c.cells);
