@@ -25,6 +25,7 @@
 #include "quiz/state.h"
 #include "results/state.h"
 #include "tests/scenario_quiz_fixture.h"
+#include "tests/screen_helpers.h"
 #include "tests/test_backend.h"
 
 namespace fs = std::filesystem;
@@ -118,9 +119,9 @@ struct Recorder {
   Recorder& operator=(const Recorder&) = delete;
 };
 
-std::uint8_t ch(const Cells& s, int col, int row) { return s[static_cast<size_t>((row - 1) * 80 + col - 1)]; }
+std::uint8_t ch(const Cells& s, int col, int row) { return s[static_cast<size_t>(tests::cell_index(col, row))]; }
 std::string text(const Cells& s, int col, int row, int n) {
-  return std::string(s.begin() + (row - 1) * 80 + col - 1, s.begin() + (row - 1) * 80 + col - 1 + n);
+  return std::string(s.begin() + tests::cell_index(col, row), s.begin() + tests::cell_index(col, row) + n);
 }
 
 bool main_window(const Cells& s) { return ch(s, 8, 2) == 0xC9 && ch(s, 74, 23) == 0xBC; }
