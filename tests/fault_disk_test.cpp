@@ -148,22 +148,7 @@ class Faults : public ::testing::Test {
   bool run(const quizfx::Script& script) {
     const pf::KeyScript keys = pf::parse_key_script(script.text());
     EXPECT_TRUE(keys.error.empty()) << keys.error;
-    const fs::path old_cwd = fs::current_path();
-    fs::current_path(box.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &recorder.backend;
-    setup.keys = keys.codes;
-    setup.drive_c = box.drive_c().string();
-    pf::start(setup);
-    bool ended_at_a_key_read = false;
-    try {
-      talo::main();
-    } catch (const pf::ProgramEnd&) {
-      ended_at_a_key_read = true;
-    }
-    pf::finish(0, "test over");
-    fs::current_path(old_cwd);
+    const bool ended_at_a_key_read = inproc::run_whole_program(box, recorder.backend, keys.codes);
     return ended_at_a_key_read && static_cast<int>(recorder.screens.size()) == script.reads() + 1;
   }
 

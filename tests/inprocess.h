@@ -50,6 +50,30 @@ class Recorder {
   }
 };
 
+// The whole program in this process on backend, in the sandbox's folders
+// (its current folder made the process's for the run), with the program
+// state at its start values and keys queued; true when it ended at a key
+// read with the keys used up.
+inline bool run_whole_program(const scenario::Sandbox& box, pf::Backend& backend, const std::vector<int>& keys) {
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(box.cwd());
+  reset_program_state();
+  pf::Setup setup;
+  setup.backend = &backend;
+  setup.keys = keys;
+  setup.drive_c = box.drive_c().string();
+  pf::start(setup);
+  bool ended_at_a_key_read = false;
+  try {
+    talo::main();
+  } catch (const pf::ProgramEnd&) {
+    ended_at_a_key_read = true;
+  }
+  pf::finish(0, "test over");
+  std::filesystem::current_path(old_cwd);
+  return ended_at_a_key_read;
+}
+
 // The program in this process, in a sandbox made the current folder, with
 // the program state at its start values.
 class InProcess {

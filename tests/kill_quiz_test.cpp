@@ -78,20 +78,7 @@ class Kill : public ::testing::Test {
     backend.on_key_read = [&] {
       at_read.push_back(fs::exists(results()) ? scenario::Sandbox::read(results()) : "<none>");
     };
-    const fs::path old = fs::current_path();
-    fs::current_path(box.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &backend;
-    setup.keys = script.codes;
-    setup.drive_c = box.drive_c().string();
-    pf::start(setup);
-    try {
-      talo::main();
-    } catch (const pf::ProgramEnd&) {
-    }
-    pf::finish(0, "test over");
-    fs::current_path(old);
+    inproc::run_whole_program(box, backend, script.codes);
     return at_read;
   }
 
