@@ -2,17 +2,30 @@
 # Sets up what is missing, then builds and runs every test: in the normal
 # build (the browser build's tests included), in the AddressSanitizer +
 # UndefinedBehaviorSanitizer build, and a short run of every fuzz target in
-# a clang build.
+# a clang build.  This is what CI runs.
+#
+#   ./test.sh --quick   the normal build and its tests only, without the
+#                       browser's setup, the sanitizer build and the fuzzing:
+#                       the loop of a day's editing
 set -euo pipefail
+quick=0
+[ $# -le 1 ] || { echo "usage: $0 [--quick]" >&2; exit 2; }
+case "${1-}" in
+  "") ;;
+  --quick) quick=1 ;;
+  -h | --help) sed -n '2,10s/^# \{0,1\}//p' "$0"; exit 0 ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 "$here/tools/setup.sh"
-"$here/tools/setup-web.sh"
+[ "$quick" = 1 ] || "$here/tools/setup-web.sh"
 jobs=$(nproc)
 
 echo "== normal build"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$here/build" -j"$jobs"
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
+[ "$quick" = 1 ] && exit 0
 
 echo "== sanitizer build"
 cmake -S "$here" -B "$here/build-asan" -DCMAKE_BUILD_TYPE=Debug -DTALO_SANITIZE=ON

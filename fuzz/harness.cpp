@@ -18,7 +18,7 @@
 #include "app/main.h"
 #include "content/layout.h"
 #include "kit/draw.h"
-#include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -179,33 +179,24 @@ bool fill_is_blank(bool at_key_read) {
   return (bla[0] == ' ' || pitch_dialog) && bla[1] == '\0';
 }
 
-// Headless, with the checks of every key read.
-class Watcher final : public pf::Backend {
+// Headless, with the checks of every key read (the core pumps the backend
+// there and nowhere else).
+class Watcher final : public pf::Headless {
  public:
   int key_reads = 0;
 
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (deadline > now_) now_ = deadline;
-  }
-  void present(const pf::Screen&) override {}
   void pump() override {
     ++key_reads;
     check_screen();
     if (!fill_is_blank(true)) fail("the fill character is not a blank at a key read");
     if (!watch().open.empty()) fail("a file stays open across a key read: " + watch().open.begin()->second.path);
   }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
 
   static void check_screen() {
     const pf::Screen& s = pf::screen();
     if (s.cursor_col < 1 || s.cursor_col > pf::screen_cols || s.cursor_row < 1 || s.cursor_row > pf::screen_rows)
       fail("the cursor left the screen");
   }
-
- private:
-  std::int64_t now_ = 0;
 };
 
 void empty_drive_c() {

@@ -33,7 +33,10 @@ class Backend {
   // a key read.  The cells, cursor and font are those of screen().
   virtual void present(const Screen& s) = 0;
 
-  // Handle pending events without blocking (keys go to push_key).
+  // Handle pending events without blocking (keys go to push_key).  The core
+  // calls it once at every key read, after present() and before it looks at
+  // the key queue, and at no other time (not during waits, not at the start
+  // or the end of a run); backends and tests may rely on that.
   virtual void pump() {}
 
   // Block until at least one key has been pushed with push_key, or throw

@@ -2,13 +2,19 @@
 // waits move (a run takes no real time and is the same every time), and no
 // keyboard of its own, so that a key read with the key script used up ends
 // the program.
+//
+// The tests derive their backend from this one (tests/test_backend.h) to
+// watch a run.  What they rely on is the core's promise about pump() (see
+// platform/backend.h): it is called once at every key read, after the
+// screen has been presented and before a key is taken, and nowhere else, so
+// a backend's pump() is a hook that runs exactly at the key reads.
 #pragma once
 
 #include "platform/backend.h"
 
 namespace pf {
 
-class Headless final : public Backend {
+class Headless : public Backend {
  public:
   std::int64_t now_ms() override { return now_; }
   void wait_until(std::int64_t deadline_ms) override {

@@ -246,14 +246,15 @@ TEST_F(TerminalRun, TheScreenAsTheTerminalHoldsItKeysAndTheWayOut) {
   tmux("send-keys -t S -l \"$(printf '\\033[1~')\"");
   tmux("send-keys -t S -l \"$(printf '\\033[4~')\"");
   tmux("send-keys -t S -l 'ضa'");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string typed = "0\n72\n0\n81\n0\n82\n0\n83\n0\n61\n0\n62\n8\n13\n0\n71\n0\n79\n113\n97\n";
+  // Esc once the probe has read the keys before it, so that it comes alone.
+  wait_for([&] { return read_file(dir_ / "keys") == typed; });
   tmux("send-keys -t S Escape");
   ASSERT_TRUE(wait_for([&] { return ended(); })) << "the probe did not end on Esc: keys "
                                                  << read_file(dir_ / "keys") << screen();
   EXPECT_EQ(status(), "0\n");
   EXPECT_EQ(pane("#{alternate_on}"), "0\n") << "the terminal is given back";
-  EXPECT_EQ(read_file(dir_ / "keys"),
-            "0\n72\n0\n81\n0\n82\n0\n83\n0\n61\n0\n62\n8\n13\n0\n71\n0\n79\n113\n97\n27\n");
+  EXPECT_EQ(read_file(dir_ / "keys"), typed + "27\n");
 }
 
 TEST_F(TerminalRun, TwentyFourBitColourWhenTheTerminalSaysSo) {
@@ -283,7 +284,10 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageUntilItGrows) {
   ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 60, 20, "80 x 25"));
   EXPECT_NE(screen().find("this one is 60 x 20"), std::string::npos) << screen();
   tmux("send-keys -t S a");  // keys typed now are not taken
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A resize that leaves the terminal too small: once its message shows, the
+  // probe has drawn it after taking in what came before, the key included.
+  tmux("resize-window -t S -x 70 -y 22");
+  ASSERT_TRUE(wait_for([&] { return screen().find("this one is 70 x 22") != std::string::npos; })) << screen();
   tmux("resize-window -t S -x 80 -y 25");
   ASSERT_TRUE(wait_for([&] { return screen().find("PROBE") != std::string::npos; })) << screen();
   tmux("send-keys -t S Escape");

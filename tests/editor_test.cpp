@@ -11,8 +11,10 @@
 
 #include "app/main.h"
 #include "platform/headless.h"
+#include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
+#include "tests/screen_helpers.h"
 #include "textentry/entry.h"
 #include "tools/textconv/textconv.h"
 
@@ -29,35 +31,8 @@ std::string hex(const std::string& b) {
   return out;
 }
 
-// "Q Right Del": one key a token; a one-character token types that
-// character, "cNNN" the code NNN, the others are key names.
-std::vector<int> codes(const std::string& keys) {
-  std::vector<int> out;
-  std::istringstream in(keys);
-  for (std::string k; in >> k;) {
-    if (k.size() == 1) {
-      out.push_back(static_cast<unsigned char>(k[0]));
-    } else if (k == "Space") {
-      out.push_back(32);
-    } else if (k == "BS") {
-      out.push_back(8);
-    } else if (k == "Left" || k == "Right" || k == "Del" || k == "Up") {
-      out.push_back(0);
-      out.push_back(k == "Left" ? 75 : k == "Right" ? 77 : k == "Del" ? 83 : 72);
-    } else if (k[0] == 'c') {
-      out.push_back(std::stoi(k.substr(1)));
-    } else {
-      ADD_FAILURE() << "no key " << k;
-    }
-  }
-  return out;
-}
-
-std::string repeat(const std::string& token, int n) {
-  std::string out;
-  for (int k = 0; k < n; ++k) out += token + " ";
-  return out;
-}
+// A key script's quoted string: the codes of the characters of text.
+std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
 // A headless run of the program's routines, its trace kept for the clicks.
 struct Session {
@@ -83,8 +58,6 @@ struct Session {
   }
 };
 
-std::uint8_t cell(int col, int row) { return pf::screen().chars[(row - 1) * 80 + col - 1]; }
-
 // The name entry of a new quiz with the session's keys typed and no Enter:
 // the dialog waits for the next key when the keys run out.
 void type_into_name_entry() {
@@ -105,76 +78,79 @@ TEST(Editor, KeySequences) {
     int cursor;
     int clicks = 0;
   };
+  // The keys are written as a key script (platform/keyscript.h).
   const Case cases[] = {
       // Space turns a joining letter into its final form, with its extension byte.
-      {"q Space", "AE 8F 20", "20 8F AE", 39},
-      {"e Space", "99 8E 20", "20 8E 99", 39},
-      {"r Space", "EB 20", "20 EB", 40},
-      {"i Space", "F9 20", "20 F9", 40},
-      {"h Space", "92 20", "20 92", 40},      // alef never joins: no final form
-      {"x Space", "94 20", "20 94", 40},      // positions 58 and 60 join but have no final form
-      {"4 Space", "AF 20", "20 AF", 40},
-      {"q Space Space", "AE 8F 20 20", "20 20 8F AE", 38},
+      {R"("q" Space)", "AE 8F 20", "20 8F AE", 39},
+      {R"("e" Space)", "99 8E 20", "20 8E 99", 39},
+      {R"("r" Space)", "EB 20", "20 EB", 40},
+      {R"("i" Space)", "F9 20", "20 F9", 40},
+      {R"("h" Space)", "92 20", "20 92", 40},  // alef never joins: no final form
+      {R"("x" Space)", "94 20", "20 94", 40},  // positions 58 and 60 join but have no final form
+      {R"("4" Space)", "AF 20", "20 AF", 40},
+      {R"("q" Space Space)", "AE 8F 20 20", "20 20 8F AE", 38},
       // The lam-alef: "h" after lam; "H" types alef's second form unchanged.
-      {"g h", "EE", "EE", 41},
-      {"g H", "EF 93", "93 EF", 40},
-      {"g h Space", "EE 20", "20 EE", 40},
+      {R"("gh")", "EE", "EE", 41},
+      {R"("gH")", "EF 93", "93 EF", 40},
+      {R"("gh" Space)", "EE 20", "20 EE", 40},
       // Middle forms after a joining letter; none after a final form.
-      {"q y", "AD E6", "E6 AD", 40},
-      {"Q y", "AE 8F E5", "E5 8F AE", 39},
-      {"u u i h", "E1 E2 F8 93", "93 F8 E2 E1", 38},
-      {"u i Space", "E1 FA 20", "20 FA E1", 39},
+      {R"("qy")", "AD E6", "E6 AD", 40},
+      {R"("Qy")", "AE 8F E5", "E5 8F AE", 39},
+      {R"("uuih")", "E1 E2 F8 93", "93 F8 E2 E1", 38},
+      {R"("ui" Space)", "E1 FA 20", "20 FA E1", 39},
       // Space after yeh 0xFB: 0xFC after a joining byte, 0xFE otherwise.
-      {"d Space", "FE 20", "20 FE", 40},
-      {"q d Space", "AD FC 20", "20 FC AD", 39},
-      {"Y d Space", "E7 FE 20", "20 FE E7", 39},
-      {"3 d Space", "E0 FC 20", "20 FC E0", 39},
+      {R"("d" Space)", "FE 20", "20 FE", 40},
+      {R"("qd" Space)", "AD FC 20", "20 FC AD", 39},
+      {R"("Yd" Space)", "E7 FE 20", "20 FE E7", 39},
+      {R"("3d" Space)", "E0 FC 20", "20 FC E0", 39},
       // Space at the right end clicks, also after the cursor went back there.
-      {"Space", "", "", 42, 1},
-      {"q Right Space", "AD", "AD", 42, 1},
+      {R"(Space)", "", "", 42, 1},
+      {R"("q" Right Space)", "AD", "AD", 42, 1},
       // The capacity of 19 bytes: a three-byte group at 18 loses its blank,
       // and a full text clicks at every printable key.
-      {repeat("a", 17) + "q Space", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F",
+      {quoted(std::string(17, 'a') + "q") + " Space", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F",
        "8F AE A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9", 23},
-      {repeat("a", 17) + "q Space a", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F",
+      {quoted(std::string(17, 'a') + "q") + R"( Space "a")", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F",
        "8F AE A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9", 23, 1},
-      {repeat("a", 20), "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9",
+      {quoted(std::string(20, 'a')), "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9",
        "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9", 23, 1},
       // The cursor steps over a two-cell letter in one step, and stops at both ends.
-      {"Q", "AE 8F", "8F AE", 40},
-      {"Q Right", "AE 8F", "8F AE", 42},
-      {"Q Right Left", "AE 8F", "8F AE", 40},
-      {"Q Left", "AE 8F", "8F AE", 40},
-      {"Q Right Right", "AE 8F", "8F AE", 42},
-      {"q M K", "AD", "AD", 41},  // the letters M and K move the cursor, insert nothing
+      {R"("Q")", "AE 8F", "8F AE", 40},
+      {R"("Q" Right)", "AE 8F", "8F AE", 42},
+      {R"("Q" Right Left)", "AE 8F", "8F AE", 40},
+      {R"("Q" Left)", "AE 8F", "8F AE", 40},
+      {R"("Q" Right Right)", "AE 8F", "8F AE", 42},
+      {R"("qMK")", "AD", "AD", 41},  // the letters M and K move the cursor, insert nothing
       // Insertion between head and tail takes its form from the head.
-      {"q q Right h", "AD 93 AD", "AD 93 AD", 40},
+      {R"("qq" Right "h")", "AD 93 AD", "AD 93 AD", 40},
       // Backspace and Delete take a two-cell letter whole.
-      {"q Space BS", "AE 8F", "8F AE", 40},
-      {"q Space BS BS", "", "", 42},
-      {"a Q BS", "A9", "A9", 41},
-      {"a Q Right Del", "A9", "A9", 41},
-      {"g h BS", "", "", 42},
-      {"q Right BS", "AD", "AD", 42},  // nothing before the cursor
-      {"q Del", "AD", "AD", 41},       // nothing at the cursor
+      {R"("q" Space Backspace)", "AE 8F", "8F AE", 40},
+      {R"("q" Space Backspace Backspace)", "", "", 42},
+      {R"("aQ" Backspace)", "A9", "A9", 41},
+      {R"("aQ" Right Del)", "A9", "A9", 41},
+      {R"("gh" Backspace)", "", "", 42},
+      {R"("q" Right Backspace)", "AD", "AD", 42},  // nothing before the cursor
+      {R"("q" Del)", "AD", "AD", 41},              // nothing at the cursor
       // "S" is a letter; 83 after a zero code is Delete.
-      {"S", "A8 8F", "8F A8", 40},
-      {"S Del", "A8 8F", "8F A8", 40},
-      {"S Right Right Del", "", "", 42},
+      {R"("S")", "A8 8F", "8F A8", 40},
+      {R"("S" Del)", "A8 8F", "8F A8", 40},
+      {R"("S" Right Right Del)", "", "", 42},
       // Keys the table does not hold, codes of 128 and more, extended keys.
-      {"# q", "AD", "AD", 41},
-      {"c200 q", "AD", "AD", 41},
-      {"Up q", "AD", "AD", 41},
+      {R"("#q")", "AD", "AD", 41},
+      {R"(200 "q")", "AD", "AD", 41},
+      {R"(Up "q")", "AD", "AD", 41},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    Session session(codes(c.keys));
+    const pf::KeyScript keys = pf::parse_key_script(c.keys);
+    ASSERT_EQ(keys.error, "");
+    Session session(keys.codes);
     type_into_name_entry();
     EXPECT_EQ(hex(jos), c.text);
     EXPECT_EQ(trr, static_cast<int>(std::string(jos).size()));
     // The field: columns 22 to 43 blank but for the text ending at 42.
     std::string field;
-    for (int col = 22; col <= 43; ++col) field += static_cast<char>(cell(col, 17));
+    for (int col = 22; col <= 43; ++col) field += static_cast<char>(tests::screen_ch(col, 17));
     const std::string cells = [&] {
       std::string b;
       std::istringstream in(c.cells);

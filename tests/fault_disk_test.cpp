@@ -19,13 +19,14 @@
 
 #include "app/main.h"
 #include "content/layout.h"
-#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "tests/scenario_quiz_fixture.h"
+#include "tests/screen_helpers.h"
+#include "tests/test_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -101,32 +102,26 @@ int faulty_mkdir(const char* path, mode_t mode) {
 
 using Cells = std::vector<std::uint8_t>;
 
-// Headless; keeps the screen of every key read and can act at one of them.
-class Recorder final : public pf::Backend {
- public:
+// Keeps the screen of every key read and can act at one of them.
+struct Recorder {
   std::vector<Cells> screens;
   std::map<int, std::function<void()>> at_read;  // key read index -> action
+  tests::TestBackend backend;
 
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (deadline > now_) now_ = deadline;
+  Recorder() {
+    backend.on_key_read = [this] {
+      const pf::Screen& s = pf::screen();
+      screens.emplace_back(s.chars, s.chars + pf::screen_cells);
+      if (auto it = at_read.find(static_cast<int>(screens.size()) - 1); it != at_read.end()) it->second();
+    };
   }
-  void present(const pf::Screen&) override {}
-  void pump() override {
-    const pf::Screen& s = pf::screen();
-    screens.emplace_back(s.chars, s.chars + pf::screen_cells);
-    if (auto it = at_read.find(static_cast<int>(screens.size()) - 1); it != at_read.end()) it->second();
-  }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
-
- private:
-  std::int64_t now_ = 0;
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 };
 
-std::uint8_t ch(const Cells& s, int col, int row) { return s[static_cast<size_t>((row - 1) * 80 + col - 1)]; }
+std::uint8_t ch(const Cells& s, int col, int row) { return s[static_cast<size_t>(tests::cell_index(col, row))]; }
 std::string text(const Cells& s, int col, int row, int n) {
-  return std::string(s.begin() + (row - 1) * 80 + col - 1, s.begin() + (row - 1) * 80 + col - 1 + n);
+  return std::string(s.begin() + tests::cell_index(col, row), s.begin() + tests::cell_index(col, row) + n);
 }
 
 bool main_window(const Cells& s) { return ch(s, 8, 2) == 0xC9 && ch(s, 74, 23) == 0xBC; }
@@ -153,22 +148,7 @@ class Faults : public ::testing::Test {
   bool run(const quizfx::Script& script) {
     const pf::KeyScript keys = pf::parse_key_script(script.text());
     EXPECT_TRUE(keys.error.empty()) << keys.error;
-    const fs::path old_cwd = fs::current_path();
-    fs::current_path(box.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &recorder;
-    setup.keys = keys.codes;
-    setup.drive_c = box.drive_c().string();
-    pf::start(setup);
-    bool ended_at_a_key_read = false;
-    try {
-      talo::main();
-    } catch (const pf::ProgramEnd&) {
-      ended_at_a_key_read = true;
-    }
-    pf::finish(0, "test over");
-    fs::current_path(old_cwd);
+    const bool ended_at_a_key_read = inproc::run_whole_program(box, recorder.backend, keys.codes);
     return ended_at_a_key_read && static_cast<int>(recorder.screens.size()) == script.reads() + 1;
   }
 

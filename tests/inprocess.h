@@ -10,43 +10,36 @@
 #include <vector>
 
 #include "app/main.h"
-#include "platform/backend.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "tests/scenario.h"
 #include "tests/scenario_support.h"
+#include "tests/screen_helpers.h"
+#include "tests/test_backend.h"
 
 namespace inproc {
 
 using scenario::Screen;
 
-// A backend that keeps the screen at every wait and every key read, so
-// that what a notice or an animation shows during its waits can be seen.
-class Recorder final : public pf::Backend {
+// Keeps the screen at every wait and every key read, so that what a notice
+// or an animation shows during its waits can be seen.
+class Recorder {
  public:
   struct Moment {
     Screen screen;
     int wait_ms = -1;  // -1: a key read (or the end of the run)
   };
   std::vector<Moment> moments;
+  tests::TestBackend backend;
 
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (!moments.empty()) moments.back().wait_ms = static_cast<int>(deadline - now_);
-    if (deadline > now_) now_ = deadline;
+  Recorder() {
+    backend.on_present = [this](const pf::Screen& s) { moments.push_back({tests::screen_copy(s, backend.now_ms())}); };
+    backend.on_wait = [this](std::int64_t ms) {
+      if (!moments.empty()) moments.back().wait_ms = static_cast<int>(ms);
+    };
   }
-  void present(const pf::Screen& s) override {
-    Moment m;
-    m.screen.chars.assign(s.chars, s.chars + pf::screen_cells);
-    m.screen.attrs.assign(s.attrs, s.attrs + pf::screen_cells);
-    m.screen.cursor_col = s.cursor_col;
-    m.screen.cursor_row = s.cursor_row;
-    m.screen.cursor_visible = s.cursor_visible;
-    m.screen.t = static_cast<long>(now_);
-    moments.push_back(std::move(m));
-  }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
 
   // The moments that waited `ms`, in order.
   std::vector<const Moment*> waits_of(int ms) const {
@@ -55,10 +48,31 @@ class Recorder final : public pf::Backend {
       if (m.wait_ms == ms) out.push_back(&m);
     return out;
   }
-
- private:
-  std::int64_t now_ = 0;
 };
+
+// The whole program in this process on backend, in the sandbox's folders
+// (its current folder made the process's for the run), with the program
+// state at its start values and keys queued; true when it ended at a key
+// read with the keys used up.
+inline bool run_whole_program(const scenario::Sandbox& box, pf::Backend& backend, const std::vector<int>& keys) {
+  const std::filesystem::path old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(box.cwd());
+  reset_program_state();
+  pf::Setup setup;
+  setup.backend = &backend;
+  setup.keys = keys;
+  setup.drive_c = box.drive_c().string();
+  pf::start(setup);
+  bool ended_at_a_key_read = false;
+  try {
+    talo::main();
+  } catch (const pf::ProgramEnd&) {
+    ended_at_a_key_read = true;
+  }
+  pf::finish(0, "test over");
+  std::filesystem::current_path(old_cwd);
+  return ended_at_a_key_read;
+}
 
 // The program in this process, in a sandbox made the current folder, with
 // the program state at its start values.
@@ -68,7 +82,7 @@ class InProcess {
     std::filesystem::current_path(box_.cwd());
     reset_program_state();
     pf::Setup setup;
-    setup.backend = &recorder;
+    setup.backend = &recorder.backend;
     setup.drive_c = box_.drive_c().string();
     pf::start(setup);
   }

@@ -27,10 +27,10 @@
 
 #include "app/main.h"
 #include "content/layout.h"
-#include "platform/backend.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "tests/scenario_quiz_fixture.h"
+#include "tests/test_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -42,26 +42,6 @@ constexpr int kill_runs = 160;  // kills spread over the length of one run (some
 std::string others() {
   return quizfx::padded("ynaK", 20) + "3MZ" + " 036" + quizfx::padded("aniM", 20) + "7 Z" + "0662";
 }
-
-// The results file at every key read of an in-process run.
-class Snapshots final : public pf::Backend {
- public:
-  explicit Snapshots(fs::path file) : file_(std::move(file)) {}
-  std::vector<std::string> at_read;
-
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (deadline > now_) now_ = deadline;
-  }
-  void present(const pf::Screen&) override {}
-  void pump() override { at_read.push_back(fs::exists(file_) ? scenario::Sandbox::read(file_) : "<none>"); }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t, int) override {}
-
- private:
-  fs::path file_;
-  std::int64_t now_ = 0;
-};
 
 // Whole screen lines of a trace that may end in the middle of a line.
 int whole_screen_lines(const std::string& trace) {
@@ -92,22 +72,14 @@ class Kill : public ::testing::Test {
   std::vector<std::string> states_in_process(const std::string& keys) {
     fresh_drive_c();
     const pf::KeyScript script = pf::parse_key_script(keys);
-    Snapshots snap(results());
-    const fs::path old = fs::current_path();
-    fs::current_path(box.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &snap;
-    setup.keys = script.codes;
-    setup.drive_c = box.drive_c().string();
-    pf::start(setup);
-    try {
-      talo::main();
-    } catch (const pf::ProgramEnd&) {
-    }
-    pf::finish(0, "test over");
-    fs::current_path(old);
-    return snap.at_read;
+    // The results file at every key read.
+    std::vector<std::string> at_read;
+    tests::TestBackend backend;
+    backend.on_key_read = [&] {
+      at_read.push_back(fs::exists(results()) ? scenario::Sandbox::read(results()) : "<none>");
+    };
+    inproc::run_whole_program(box, backend, script.codes);
+    return at_read;
   }
 
   // Starts TALO.EXE and kills it after delay (or lets it end); true when it

@@ -20,18 +20,19 @@
 #include "app/main.h"
 #include "kit/draw.h"
 #include "kit/sound.h"
-#include "platform/backend.h"
 #include "platform/font.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
 #include "tests/scenario_support.h"
+#include "tests/screen_helpers.h"
+#include "tests/test_backend.h"
 #include "texts/kit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int attr(int fg, int bg) { return bg * 16 + fg; }
+using tests::attr;
 
 // ---- Screens and models ------------------------------------------------------
 
@@ -118,11 +119,12 @@ void paint_pattern(int seed = 0) {
 
 std::string repeated(int n, char c) { return std::string(n > 0 ? n : 0, c); }
 
-// ---- The recording backend ---------------------------------------------------
+// ---- The recorder ------------------------------------------------------------
 
 // Keeps the screen and the fill character at every present: at every wait
-// (with its length) and every key read.  Its clock moves only with the waits.
-class Recorder final : public pf::Backend {
+// (with its length) and every key read; and the speaker.  Its clock moves
+// only with the waits.
+class Recorder {
  public:
   struct Moment {
     Shot shot;
@@ -130,16 +132,18 @@ class Recorder final : public pf::Backend {
     int wait_ms = -1;  // -1: a key read
   };
   std::vector<Moment> moments;
-  std::vector<std::pair<std::int64_t, int>> speaker_log;  // (t, hz), 0 = off or silent
+  tests::TestBackend backend;
 
-  std::int64_t now_ms() override { return now_; }
-  void wait_until(std::int64_t deadline) override {
-    if (!moments.empty()) moments.back().wait_ms = static_cast<int>(deadline - now_);
-    if (deadline > now_) now_ = deadline;
+  Recorder() {
+    backend.on_present = [this](const pf::Screen& s) { moments.push_back({Shot::of(s), bla[0], -1}); };
+    backend.on_wait = [this](std::int64_t ms) {
+      if (!moments.empty()) moments.back().wait_ms = static_cast<int>(ms);
+    };
   }
-  void present(const pf::Screen& s) override { moments.push_back({Shot::of(s), bla[0], -1}); }
-  void wait_for_key() override { throw pf::ProgramEnd{"keys exhausted"}; }
-  void speaker(std::int64_t t, int hz) override { speaker_log.emplace_back(t, hz); }
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
+  std::vector<std::pair<std::int64_t, int>>& speaker_log = backend.speaker_log;  // (t, hz), 0 = off or silent
 
   std::vector<Moment> waits() const {
     std::vector<Moment> out;
@@ -155,11 +159,8 @@ class Recorder final : public pf::Backend {
   }
   void forget() {
     moments.clear();
-    speaker_log.clear();
+    backend.speaker_log.clear();
   }
-
- private:
-  std::int64_t now_ = 0;
 };
 
 // Tones as the trace shows them: the requested frequency, before the
@@ -216,7 +217,7 @@ class Kit : public ::testing::Test {
     recorder.forget();
     trace.str("");
     pf::Setup setup;
-    setup.backend = &recorder;
+    setup.backend = &recorder.backend;
     setup.keys = std::move(keys);
     setup.trace = &trace;
     pf::start(setup);

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +27,8 @@
 #include "platform/runner.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
+#include "tests/screen_helpers.h"
+#include "tests/test_backend.h"
 
 namespace fs = std::filesystem;
 
@@ -78,34 +79,6 @@ class Sandbox {
   fs::path root_, old_cwd_;
 };
 
-// A backend under the test's control: a clock that the test can move (the
-// time that drawing takes), keys that arrive during waits or when the
-// program waits for one, and a record of the speaker.
-class Scripted final : public pf::Backend {
- public:
-  std::int64_t now = 0;
-  std::deque<int> typed_in_waits;     // pushed at the next wait
-  std::deque<int> typed_when_asked;   // pushed one at a time by wait_for_key
-  std::vector<std::pair<std::int64_t, int>> speaker_log;
-  int presents = 0;
-
-  std::int64_t now_ms() override { return now; }
-  void wait_until(std::int64_t deadline) override {
-    while (!typed_in_waits.empty()) {
-      pf::push_key(typed_in_waits.front());
-      typed_in_waits.pop_front();
-    }
-    if (deadline > now) now = deadline;
-  }
-  void present(const pf::Screen&) override { ++presents; }
-  void wait_for_key() override {
-    if (typed_when_asked.empty()) throw pf::ProgramEnd{"closed"};
-    pf::push_key(typed_when_asked.front());
-    typed_when_asked.pop_front();
-  }
-  void speaker(std::int64_t t, int hz) override { speaker_log.emplace_back(t, hz); }
-};
-
 // A run on a headless backend with a trace, in a sandbox.
 class Platform : public ::testing::Test {
  protected:
@@ -130,8 +103,8 @@ class Platform : public ::testing::Test {
     return out;
   }
 
-  static std::uint8_t ch(int col, int row) { return pf::screen().chars[(row - 1) * 80 + col - 1]; }
-  static std::uint8_t at(int col, int row) { return pf::screen().attrs[(row - 1) * 80 + col - 1]; }
+  static std::uint8_t ch(int col, int row) { return tests::screen_ch(col, row); }
+  static std::uint8_t at(int col, int row) { return tests::screen_at(col, row); }
 
   Sandbox box;
   pf::Headless headless;
@@ -329,7 +302,10 @@ TEST(KeyScript, BadTokensAreErrorsWithTheirLine) {
 // ---- Keyboard ---------------------------------------------------------------
 
 TEST_F(Platform, ScriptKeysComeFirstThenTypedKeysThenTheEnd) {
-  Scripted backend;
+  tests::TestBackend backend;  // a window, say, that is closed once its keys are typed
+  int presents = 0;
+  backend.on_present = [&](const pf::Screen&) { ++presents; };
+  backend.end_reason = "closed";
   backend.typed_in_waits = {'w'};
   backend.typed_when_asked = {'k'};
   begin(&backend, {0, 72, 13});
@@ -347,7 +323,37 @@ TEST_F(Platform, ScriptKeysComeFirstThenTypedKeysThenTheEnd) {
   }
   EXPECT_EQ(lines_of("key").size(), 5u);
   EXPECT_EQ(lines_of("screen").size(), 6u);  // every key read begins with the screen
-  EXPECT_GE(backend.presents, 6);
+  EXPECT_GE(presents, 6);
+}
+
+TEST_F(Platform, TheBackendIsPumpedOnceAtEveryKeyReadBeforeTheKeyIsTakenAndNowhereElse) {
+  tests::TestBackend backend;
+  std::string order;  // W a wait, P a pump
+  struct AtPump {
+    size_t screens, keys;  // trace lines written by then
+  };
+  std::vector<AtPump> at_pump;
+  backend.on_wait = [&](std::int64_t) { order += 'W'; };
+  backend.on_key_read = [&] {
+    order += 'P';
+    at_pump.push_back({lines_of("screen").size(), lines_of("key").size()});
+  };
+  backend.typed_when_asked = {'k'};
+  begin(&backend, {13});
+  pf::wait_ms(10);
+  pf::tone(440, 20);
+  pf::con_write("x");
+  EXPECT_EQ(pf::kbd_read(), 13);   // a script key waiting in the queue
+  pf::wait_ms(5);
+  EXPECT_EQ(pf::kbd_read(), 'k');  // the queue empty: typed while the program waits
+  EXPECT_THROW(pf::kbd_read(), pf::ProgramEnd);
+  pf::finish(0, "test over");
+  EXPECT_EQ(order, "WWPWPP");
+  ASSERT_EQ(at_pump.size(), 3u);
+  for (size_t i = 0; i < at_pump.size(); ++i) {
+    EXPECT_EQ(at_pump[i].screens, i + 1) << "key read " << i << ": its screen is traced before the pump";
+    EXPECT_EQ(at_pump[i].keys, i) << "key read " << i << ": no key is taken before the pump";
+  }
 }
 
 TEST_F(Platform, HeadlessEndsTheProgramWhenTheKeysAreUsedUp) {
@@ -374,41 +380,41 @@ TEST_F(Platform, HeadlessSweepOf50SixMillisecondTonesTakes300Milliseconds) {
 }
 
 TEST_F(Platform, ConsecutiveWaitsKeepOneRunningDeadline) {
-  Scripted backend;
+  tests::TestBackend backend;
   begin(&backend);
-  backend.now = 1000;
+  backend.advance_ms(1000);
   for (int i = 0; i < 50; ++i) {
-    backend.now += 2;  // drawing between the steps takes real time
+    backend.advance_ms(2);  // drawing between the steps takes real time
     pf::wait_ms(6);
   }
-  EXPECT_EQ(backend.now, 1002 + 300);
+  EXPECT_EQ(backend.now_ms(), 1002 + 300);
 
   // After a key read the next wait counts from the key, not from the old deadline.
   backend.typed_when_asked = {'x'};
-  backend.now += 5000;
+  backend.advance_ms(5000);
   pf::kbd_read();
-  const std::int64_t key_at = backend.now;
+  const std::int64_t key_at = backend.now_ms();
   pf::wait_ms(10);
-  EXPECT_EQ(backend.now, key_at + 10);
+  EXPECT_EQ(backend.now_ms(), key_at + 10);
 
   // So does a wait long after the previous one.
-  backend.now += 1000;
-  const std::int64_t late = backend.now;
+  backend.advance_ms(1000);
+  const std::int64_t late = backend.now_ms();
   pf::wait_ms(10);
-  EXPECT_EQ(backend.now, late + 10);
+  EXPECT_EQ(backend.now_ms(), late + 10);
 }
 
 TEST_F(Platform, TonesAtOrBelow18HzAreSilentButTracedAndTimed) {
-  Scripted backend;
+  tests::TestBackend backend;
   begin(&backend);
   pf::tone(18, 20);
   pf::tone(19, 20);
   pf::tone(0, 30);
   pf::spk_on(600);
-  backend.now += 70;
+  backend.advance_ms(70);
   pf::spk_off();
   pf::spk_off();  // already off: nothing more
-  EXPECT_EQ(backend.now, 140);
+  EXPECT_EQ(backend.now_ms(), 140);
   const std::vector<std::pair<std::int64_t, int>> expect_speaker = {
       {0, 0}, {20, 0}, {20, 19}, {40, 0}, {40, 0}, {70, 0}, {70, 600}, {140, 0}};
   EXPECT_EQ(backend.speaker_log, expect_speaker);

@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "tests/scenario_support.h"
+#include "tests/screen_helpers.h"
 
 namespace fs = std::filesystem;
 using scenario::Installed;
@@ -24,7 +25,7 @@ using scenario::Screen;
 
 namespace {
 
-constexpr int attr(int fg, int bg) { return bg * 16 + fg; }
+using tests::attr;
 
 constexpr char natural = '\xFD';
 constexpr char correct = '\xFF';
@@ -368,7 +369,7 @@ class InProcess {
 };
 
 std::string row_text(int row, int col, int n) {
-  return std::string(reinterpret_cast<const char*>(pf::screen().chars) + (row - 1) * 80 + col - 1, n);
+  return tests::screen_text(col, row, n);
 }
 
 void fill_junk() {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tests/scenario_support.h"
+#include "tests/screen_helpers.h"
 #include "texts/app.h"
 
 using scenario::Installed;
@@ -12,7 +13,7 @@ using scenario::Screen;
 
 namespace {
 
-constexpr int attr(int fg, int bg) { return bg * 16 + fg; }
+using tests::attr;
 
 const char* caption(int entry) {
   const char* all[] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4};

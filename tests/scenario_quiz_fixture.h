@@ -27,7 +27,7 @@ using scenario::Installed;
 using scenario::Outcome;
 using scenario::Screen;
 
-constexpr int attr(int fg, int bg) { return bg * 16 + fg; }
+using tests::attr;
 
 // The default fixture: question q has its correct option at number q % 4 + 1.
 inline int default_correct(int q) { return q % 4 + 1; }

@@ -28,7 +28,7 @@ using scenario::Screen;
 
 namespace {
 
-constexpr int attr(int fg, int bg) { return bg * 16 + fg; }
+using tests::attr;
 
 std::string subject_name(int k) { return std::string(txt::sta_text[k], 17); }
 
