@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <ostream>
 
 namespace pf {
 namespace {
@@ -11,17 +12,19 @@ struct Name {
   int first, second;  // second < 0: a one-code key
 };
 
+// Read in any letter case, written as here.
 constexpr Name names[] = {
-    {"enter", 13, -1}, {"esc", 27, -1},  {"backspace", 8, -1}, {"space", 32, -1},
-    {"up", 0, 72},     {"down", 0, 80},  {"left", 0, 75},      {"right", 0, 77},
-    {"pgup", 0, 73},   {"pgdn", 0, 81},  {"ins", 0, 82},       {"del", 0, 83},
-    {"f3", 0, 61},     {"f4", 0, 62},
+    {"Enter", 13, -1}, {"Esc", 27, -1},  {"Backspace", 8, -1}, {"Space", 32, -1},
+    {"Up", 0, 72},     {"Down", 0, 80},  {"Left", 0, 75},      {"Right", 0, 77},
+    {"PgUp", 0, 73},   {"PgDn", 0, 81},  {"Ins", 0, 82},       {"Del", 0, 83},
+    {"F3", 0, 61},     {"F4", 0, 62},
 };
 
 bool same_name(const std::string& token, const char* name) {
   if (token.size() != std::strlen(name)) return false;
   for (std::size_t i = 0; i < token.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(token[i])) != name[i]) return false;
+    if (std::tolower(static_cast<unsigned char>(token[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
   return true;
 }
 
@@ -81,6 +84,51 @@ KeyScript parse_key_script(const std::string& text) {
     }
   }
   return out;
+}
+
+KeyScriptWriter::KeyScriptWriter(std::ostream& out) : out_(out) {
+  out_ << "# Keys of a run of talo, one a line, with the time of each since its start.\n";
+}
+
+void KeyScriptWriter::line(const std::string& token, std::int64_t t_ms) {
+  out_ << token << std::string(token.size() < 12 ? 12 - token.size() : 1, ' ') << "# " << t_ms << " ms\n";
+  out_.flush();  // a run that crashes keeps its keys
+}
+
+void KeyScriptWriter::key(int code, std::int64_t t_ms) {
+  if (held_zero_) {
+    held_zero_ = false;
+    for (const Name& n : names) {
+      if (n.first == 0 && n.second == code) {
+        line(n.name, held_t_ms_);
+        return;
+      }
+    }
+    line("0", held_t_ms_);  // an extended key without a name: both codes as numbers
+  }
+  if (code == 0) {
+    held_zero_ = true;
+    held_t_ms_ = t_ms;
+    return;
+  }
+  for (const Name& n : names) {
+    if (n.first == code && n.second < 0) {
+      line(n.name, t_ms);
+      return;
+    }
+  }
+  // Printable ASCII in quotes, but for the quote mark, which a string
+  // cannot hold.
+  if (code > 32 && code < 127 && code != '"') {
+    line(std::string("\"") + static_cast<char>(code) + "\"", t_ms);
+  } else {
+    line(std::to_string(code), t_ms);
+  }
+}
+
+void KeyScriptWriter::finish() {
+  if (held_zero_) line("0", held_t_ms_);
+  held_zero_ = false;
 }
 
 }  // namespace pf

@@ -12,6 +12,8 @@
 //     F3 0 61, F4 0 62.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,25 @@ struct KeyScript {
 };
 
 KeyScript parse_key_script(const std::string& text);
+
+// Writes the keys of a run as a key script that parse_key_script reads back
+// to the same codes: one key a line, by its name where it has one (an
+// extended key's two codes as one name), a printable character as a quoted
+// string, any other code as its number; each line ends with a comment of
+// the time of the key in milliseconds since the start of the run.
+class KeyScriptWriter {
+ public:
+  explicit KeyScriptWriter(std::ostream& out);
+  // A key code read by the program at t_ms.
+  void key(int code, std::int64_t t_ms);
+  // The end of the run: a lone extended-key 0 still held is written too.
+  void finish();
+
+ private:
+  void line(const std::string& token, std::int64_t t_ms);
+  std::ostream& out_;
+  bool held_zero_ = false;  // a 0 read, its scan code not yet
+  std::int64_t held_t_ms_ = 0;
+};
 
 }  // namespace pf

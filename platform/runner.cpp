@@ -27,6 +27,7 @@ const char usage[] =
     "  --mute          no sound\n"
     "  --keys=FILE     type the keys in FILE first (headless: the run ends after)\n"
     "  --trace=FILE    screens, keys, tones, waits, commands to FILE (JSON Lines)\n"
+    "  --record=FILE   the keys of this run to FILE, a key script that replays it\n"
     "  --png-dir=DIR   a PNG of the screen in DIR at every key read\n"
     "  --png-waits     with --png-dir, a PNG at every wait too (animations)\n"
     "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
@@ -46,7 +47,7 @@ int fail(const std::string& message) {
 struct Options {
   Video video = Video::automatic;
   BackendOptions backend;
-  std::string keys, trace, png_dir, drive_c;
+  std::string keys, trace, png_dir, drive_c, record;
   bool help = false;
   bool png_waits = false;
 };
@@ -67,7 +68,7 @@ bool number(const std::string& text, int lo, int hi, int& out) {
 }
 
 // The options that take a value, and those that take none.
-constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "png-dir", "drive-c"};
+constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "record", "png-dir", "drive-c"};
 constexpr const char* flag_options[] = {"help", "mute", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
@@ -117,7 +118,7 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         error = "--video must be window, terminal or headless, not \"" + value + "\"";
         return false;
       }
-    } else if (option(arg, "keys", o.keys) || option(arg, "trace", o.trace) ||
+    } else if (option(arg, "keys", o.keys) || option(arg, "trace", o.trace) || option(arg, "record", o.record) ||
                option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c)) {
       if (arg.back() == '=') {
         error = arg + ": the value is missing";
@@ -188,6 +189,13 @@ int run_main(int argc, char** argv, int (*program)()) {
     trace.open(o.trace, std::ios::binary | std::ios::trunc);
     if (!trace) return fail("cannot write the trace file " + o.trace);
     setup.trace = &trace;
+  }
+
+  std::ofstream record;
+  if (!o.record.empty()) {
+    record.open(o.record, std::ios::binary | std::ios::trunc);
+    if (!record) return fail("cannot write the key record " + o.record);
+    setup.record = &record;
   }
 
   BackendChoice choice = make_backend(o.video, o.backend);

@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <ostream>
 
 #include "platform/backend.h"
 #include "platform/internal.h"
+#include "platform/keyscript.h"
 #include "platform/png.h"
 #include "platform/trace.h"
 
@@ -48,6 +50,8 @@ struct Session {
   std::int64_t speaker_since = 0;
 
   std::int64_t virtual_now = 0;  // the clock when no backend is set
+
+  std::unique_ptr<KeyScriptWriter> record;  // the keys read, for a replay
 };
 
 Session& session() {
@@ -112,6 +116,7 @@ void start(const Setup& setup) {
   s.trace = setup.trace;
   s.png_dir = setup.png_dir;
   s.png_waits = setup.png_waits;
+  if (setup.record) s.record = std::make_unique<KeyScriptWriter>(*setup.record);
   set_drive_c(setup.drive_c);
   reset_console();
 }
@@ -121,6 +126,8 @@ void finish(int status, const char* reason) {
   end_tone(static_cast<int>(now_ms() - s.speaker_since));
   trace_line(trace::end_line(now_ms(), status, reason, screen()));
   if (s.trace) s.trace->flush();
+  if (s.record) s.record->finish();
+  s.record.reset();
   present();
   s.backend = nullptr;  // the run is over: the backend and the trace may go
   s.trace = nullptr;
@@ -149,6 +156,7 @@ int kbd_read() {
   const int code = s.keys.front();
   s.keys.pop_front();
   trace_line(trace::key_line(now_ms(), code));
+  if (s.record) s.record->key(code, now_ms());
   s.deadline_valid = false;  // the next wait counts from the key
   return code;
 }

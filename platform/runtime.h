@@ -49,6 +49,7 @@ struct Setup {
   std::string png_dir;              // a PNG per screen event here, or none
   bool png_waits = false;           // also a PNG at every wait (wNNNNNN.png), for pictures of animations
   std::string drive_c;              // host folder that stands for C:, or none
+  std::ostream* record = nullptr;   // every key the program reads, as a key script, or none
 };
 
 // Start a run: console to its start state (blank screen, attribute 7,

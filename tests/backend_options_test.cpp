@@ -52,7 +52,7 @@ class Options : public ::testing::Test {
 
 TEST_F(Options, HelpListsEveryOptionOnOneLineEach) {
   ASSERT_EQ(run({"--help"}), 0);
-  const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--keys=", "--trace=",
+  const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--keys=", "--trace=", "--record=",
                            "--png-dir=", "--png-waits", "--drive-c=", "--help"};
   std::istringstream lines(out_);
   std::vector<std::string> option_lines;

@@ -299,6 +299,49 @@ TEST(KeyScript, BadTokensAreErrorsWithTheirLine) {
   }
 }
 
+TEST(KeyScript, TheWriterWritesWhatTheParserReadsBackToTheSameCodes) {
+  // Every code alone, every extended key (0 and a scan code), a lone 0 at
+  // the end, and a 0 that another 0 follows.
+  std::vector<int> codes;
+  for (int c = 1; c < 256; ++c) codes.push_back(c);
+  for (int c = 0; c < 256; ++c) {
+    codes.push_back(0);
+    codes.push_back(c);
+  }
+  codes.push_back(0);
+  std::ostringstream text;
+  pf::KeyScriptWriter writer(text);
+  for (std::size_t i = 0; i < codes.size(); ++i) writer.key(codes[i], static_cast<std::int64_t>(i) * 10);
+  writer.finish();
+  const pf::KeyScript back = pf::parse_key_script(text.str());
+  ASSERT_EQ(back.error, "");
+  EXPECT_EQ(back.codes, codes);
+}
+
+TEST(KeyScript, TheWriterNamesKeysAndTimesEachLine) {
+  const struct {
+    std::vector<int> codes;
+    const char* line;  // the first key line
+  } cases[] = {
+      {{13}, "Enter       # 0 ms"},    {{27}, "Esc         # 0 ms"},   {{8}, "Backspace   # 0 ms"},
+      {{32}, "Space       # 0 ms"},    {{0, 72}, "Up          # 0 ms"}, {{0, 81}, "PgDn        # 0 ms"},
+      {{0, 61}, "F3          # 0 ms"},    {{'a'}, "\"a\"         # 0 ms"},  {{'"'}, "34          # 0 ms"},
+      {{'#'}, "\"#\"         # 0 ms"},  {{200}, "200         # 0 ms"}, {{0, 59}, "0           # 0 ms"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream text;
+    pf::KeyScriptWriter writer(text);
+    for (int code : c.codes) writer.key(code, 0);
+    writer.finish();
+    std::istringstream lines(text.str());
+    std::string heading, first;
+    std::getline(lines, heading);
+    std::getline(lines, first);
+    EXPECT_EQ(heading[0], '#');
+    EXPECT_EQ(first, c.line);
+  }
+}
+
 // ---- Keyboard ---------------------------------------------------------------
 
 TEST_F(Platform, ScriptKeysComeFirstThenTypedKeysThenTheEnd) {
