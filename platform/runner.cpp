@@ -1,15 +1,18 @@
 #include "platform/runner.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/backends.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
+#include "tools/textconv/textconv.h"
 
 namespace pf {
 namespace {
@@ -132,6 +135,27 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
   return true;
 }
 
+// The text of the screen a program left without reading a key (a notice
+// at start-up): each row with text, as readable UTF-8 in typing order, the
+// frame's box characters left out.
+std::vector<std::string> screen_text(const Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < screen_rows; ++row) {
+    std::string bytes;
+    for (int col = 0; col < screen_cols; ++col) {
+      const std::uint8_t ch = screen.chars[row * screen_cols + col];
+      const char32_t u = cell_unicode(ch);
+      const bool frame = u >= 0x2500 && u <= 0x259F;  // box drawing and block elements
+      bytes += frame || ch == 0 ? ' ' : static_cast<char>(ch);
+    }
+    const auto first = bytes.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    bytes = bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
+    rows.push_back(textconv::to_readable(bytes));
+  }
+  return rows;
+}
+
 bool read_file(const std::string& path, std::string& text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
@@ -212,6 +236,27 @@ int run_main(int argc, char** argv, int (*program)()) {
     reason = end.reason;
   }
   finish(status, reason);
+
+  // A program that ended before it read any key left a notice: the screen
+  // stays until a key or the window's close, as a DOS screen stayed after
+  // the program, and the notice goes to standard error too, once the
+  // terminal is the user's again.  (Headless, the wait ends at once.)
+  if (keys_read() == 0 && std::string(reason) == "exit") {
+    const std::vector<std::string> notice = screen_text(screen());
+    choice.backend->present(screen());
+    try {
+      choice.backend->wait_for_key();
+    } catch (const ProgramEnd&) {
+    }
+    choice.backend.reset();
+    if (!notice.empty()) {
+      for (const std::string& line : notice) std::fprintf(stderr, "talo: %s\n", line.c_str());
+      std::fputs(
+          "talo: the program stopped at its start with the notice above: it needs TALO.EXE and VELOR.TXT\n"
+          "  in the folder it runs in (the talo command starts it from its installed folder).\n",
+          stderr);
+    }
+  }
   return status;
 }
 

@@ -52,6 +52,7 @@ struct Session {
   std::int64_t virtual_now = 0;  // the clock when no backend is set
 
   std::unique_ptr<KeyScriptWriter> record;  // the keys read, for a replay
+  int keys_read = 0;
 };
 
 Session& session() {
@@ -135,6 +136,8 @@ void finish(int status, const char* reason) {
 
 void push_key(int code) { session().keys.push_back(code); }
 
+int keys_read() { return session().keys_read; }
+
 std::int64_t now_ms() {
   Session& s = session();
   return s.backend ? s.backend->now_ms() : s.virtual_now;
@@ -157,6 +160,7 @@ int kbd_read() {
   s.keys.pop_front();
   trace_line(trace::key_line(now_ms(), code));
   if (s.record) s.record->key(code, now_ms());
+  ++s.keys_read;
   s.deadline_valid = false;  // the next wait counts from the key
   return code;
 }

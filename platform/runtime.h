@@ -61,6 +61,10 @@ void start(const Setup& setup);
 // screen, the trace flushed.  reason is "exit", "keys exhausted", ...
 void finish(int status, const char* reason);
 
+// How many key codes the program has read since start() (finish() keeps
+// the count).
+int keys_read();
+
 // A backend hands over a key code typed on the real keyboard (an extended
 // key as 0, then its scan code).
 void push_key(int code);

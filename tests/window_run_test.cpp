@@ -1,11 +1,15 @@
-// A session recorded with --record replays headless exactly: the whole
-// program in a window on SDL's dummy video driver, keys typed as SDL events,
-// and the same run headless from the recorded key script give the same
-// screens, keys, tones, waits and end, and the same results file.
+// Whole runs of the program in a window on SDL's dummy video driver, keys
+// typed as SDL events.  A session recorded with --record replays headless
+// exactly: the same screens, keys, tones, waits and end, and the same
+// results file.  A start-up notice stays on the screen until a key, and is
+// written to standard error as readable Persian with an English line.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +37,16 @@ std::vector<std::string> untimed_lines(const std::string& trace) {
 
 #ifdef TALO_WITH_WINDOW
 
+int run_in(const fs::path& cwd, std::vector<std::string> args) {
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(cwd);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  const int status = pf::run_main(static_cast<int>(argv.size()), argv.data(), talo::main);
+  fs::current_path(old_cwd);
+  return status;
+}
+
 void press(SDL_Scancode sc) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
@@ -57,18 +71,8 @@ TEST(RecordReplay, AWindowRunRecordedReplaysHeadlessToTheSameTrace) {
                           SDL_SCANCODE_ESCAPE, SDL_SCANCODE_ESCAPE, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_RETURN})
     press(sc);
 
-  const fs::path old_cwd = fs::current_path();
-  fs::current_path(box.cwd());
-  std::vector<std::string> args = {"talo",
-                                   "--video=window",
-                                   "--mute",
-                                   "--drive-c=" + window_c.string(),
-                                   "--record=" + record.string(),
-                                   "--trace=" + window_trace.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  const int status = pf::run_main(static_cast<int>(argv.size()), argv.data(), talo::main);
-  fs::current_path(old_cwd);
+  const int status = run_in(box.cwd(), {"talo", "--video=window", "--mute", "--drive-c=" + window_c.string(),
+                                        "--record=" + record.string(), "--trace=" + window_trace.string()});
   SDL_Quit();
   ::unsetenv("SDL_VIDEODRIVER");
   ASSERT_EQ(status, 0);
@@ -91,6 +95,38 @@ TEST(RecordReplay, AWindowRunRecordedReplaysHeadlessToTheSameTrace) {
             scenario::Sandbox::read(box.drive_c() / "DOS" / "TALO.TMP" / "bazkhany.fil"));
 }
 
+TEST(WindowRun, AStartUpNoticeStaysUntilAKeyAndGoesToStandardErrorToo) {
+  scenario::Sandbox box;  // no program file in the current folder: its notice
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  std::atomic<bool> key_pushed{false};
+  std::thread typist([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    key_pushed = true;
+    for (int tries = 0; tries < 500 && !SDL_WasInit(SDL_INIT_VIDEO); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    press(SDL_SCANCODE_SPACE);
+  });
+  ::testing::internal::CaptureStderr();
+  const int status = run_in(box.cwd(), {"talo", "--video=window", "--mute", "--drive-c=" + box.drive_c().string()});
+  const bool held_until_the_key = key_pushed;
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  typist.join();
+  ::unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(held_until_the_key) << "the window closed before a key";
+  EXPECT_NE(err.find("talo: فایـل TALO.EXE اینجا یافت نشد !\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("it needs TALO.EXE and VELOR.TXT"), std::string::npos) << err;
+}
+
 #endif
+
+TEST(HeadlessRun, AStartUpNoticeEndsTheRunAtOnceWithTheNoticeOnStandardError) {
+  scenario::Sandbox box;
+  box.install_program();  // the program, but no content file
+  const scenario::Outcome r = box.run("");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.end_reason(), "exit");
+  EXPECT_NE(r.stderr_text.find("talo: فایل VELOR.TXT در دسترس نیست !\n"), std::string::npos) << r.stderr_text;
+}
 
 }  // namespace
