@@ -12,13 +12,13 @@
 #include "platform/backends.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
+#include "platform/settings.h"
 #include "tools/textconv/textconv.h"
 
 namespace pf {
 namespace {
 
 constexpr int usage_status = 2;  // the status of a run that could not start
-constexpr int max_scale = 8;     // 5120 x 3200: beyond any screen there is
 
 const char usage[] =
     "Usage: talo [OPTION]...\n"
@@ -28,6 +28,9 @@ const char usage[] =
     "  --scale=N       window: N times 640 x 400 pixels (default: 4:3 like a VGA)\n"
     "  --volume=N      loudness of the speaker, 0 to 100 (default 50)\n"
     "  --mute          no sound\n"
+    "  --no-mute       sound, whatever the settings file says\n"
+    "  --fullscreen    window: start in full screen\n"
+    "  --no-fullscreen window: start in a window\n"
     "  --keys=FILE     type the keys in FILE first (headless: the run ends after)\n"
     "  --trace=FILE    screens, keys, tones, waits, commands to FILE (JSON Lines)\n"
     "  --record=FILE   the keys of this run to FILE, a key script that replays it\n"
@@ -37,6 +40,9 @@ const char usage[] =
     "  --help          this list\n"
     "\n"
     "In the window, Alt+Enter switches between full screen and the window.\n"
+    "Settings are kept in $XDG_CONFIG_HOME/talo/talo.conf (else ~/.config/talo/),\n"
+    "or in the file $TALO_CONFIG names: video, scale, fullscreen, volume, mute,\n"
+    "drive-c and window-size, one \"key = value\" a line; options win over it.\n"
     "\n"
     "A key script holds tokens separated by blanks; \"#\" starts a comment:\n"
     "a key code 0 to 255 (13), a quoted string typed as it stands (\"ab\"), or a\n"
@@ -51,6 +57,7 @@ struct Options {
   Video video = Video::automatic;
   BackendOptions backend;
   std::string keys, trace, png_dir, drive_c, record;
+  std::string settings_drive_c;  // drive-c of the settings file
   bool help = false;
   bool png_waits = false;
 };
@@ -63,16 +70,10 @@ bool option(const std::string& arg, const char* name, std::string& value) {
   return true;
 }
 
-// A whole number lo..hi, all of text.
-bool number(const std::string& text, int lo, int hi, int& out) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  out = std::stoi(text);
-  return out >= lo && out <= hi;
-}
 
 // The options that take a value, and those that take none.
 constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "record", "png-dir", "drive-c"};
-constexpr const char* flag_options[] = {"help", "mute", "png-waits"};
+constexpr const char* flag_options[] = {"help", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
 // ("--mute=yes"): a message that names the option; empty for anything else.
@@ -98,26 +99,22 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       o.help = true;
     } else if (arg == "--png-waits") {
       o.png_waits = true;
-    } else if (arg == "--mute") {
-      o.backend.mute = true;
+    } else if (arg == "--mute" || arg == "--no-mute") {
+      o.backend.mute = arg == "--mute";
+    } else if (arg == "--fullscreen" || arg == "--no-fullscreen") {
+      o.backend.fullscreen = arg == "--fullscreen";
     } else if (option(arg, "scale", value)) {
-      if (!number(value, 1, max_scale, o.backend.scale)) {
+      if (!whole_number(value, 1, max_scale, o.backend.scale)) {
         error = "--scale must be a whole number from 1 to " + std::to_string(max_scale) + ", not \"" + value + "\"";
         return false;
       }
     } else if (option(arg, "volume", value)) {
-      if (!number(value, 0, 100, o.backend.volume)) {
+      if (!whole_number(value, 0, 100, o.backend.volume)) {
         error = "--volume must be a whole number from 0 to 100, not \"" + value + "\"";
         return false;
       }
     } else if (option(arg, "video", value)) {
-      if (value == "window") {
-        o.video = Video::window;
-      } else if (value == "terminal") {
-        o.video = Video::terminal;
-      } else if (value == "headless") {
-        o.video = Video::headless;
-      } else {
+      if (!video_named(value, o.video)) {
         error = "--video must be window, terminal or headless, not \"" + value + "\"";
         return false;
       }
@@ -165,15 +162,44 @@ bool read_file(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
+// The settings file's values as the options' starting values.
+void take_settings(const Settings& s, Options& o) {
+  if (s.video) o.video = *s.video;
+  if (s.scale) o.backend.scale = *s.scale;
+  if (s.volume) o.backend.volume = *s.volume;
+  if (s.fullscreen) o.backend.fullscreen = *s.fullscreen;
+  if (s.mute) o.backend.mute = *s.mute;
+  if (s.drive_c) o.settings_drive_c = *s.drive_c;
+  if (s.window_size) {
+    o.backend.window_width_px = s.window_size->first;
+    o.backend.window_height_px = s.window_size->second;
+  }
+}
+
 }  // namespace
 
 int run_main(int argc, char** argv, int (*program)()) {
   Options o;
+  const char* home = std::getenv("HOME");
+  const std::string settings_path = settings_file(std::getenv("TALO_CONFIG"), std::getenv("XDG_CONFIG_HOME"), home);
+  std::vector<std::string> problems;
+  if (std::string text; !settings_path.empty() && read_file(settings_path, text))
+    take_settings(read_settings(text, settings_path, home, problems), o);
   std::string error;
   if (!parse_options(argc, argv, o, error)) return fail(error);
   if (o.help) {
     std::fputs(usage, stdout);
     return 0;
+  }
+  for (const std::string& p : problems) std::fprintf(stderr, "talo: %s (the default is used)\n", p.c_str());
+  if (!settings_path.empty()) {
+    o.backend.remember = [settings_path, warned = false](const std::string& key, const std::string& value) mutable {
+      std::string why;
+      if (!remember_setting(settings_path, key, value, why) && !warned) {
+        std::fprintf(stderr, "talo: the setting %s is not kept: %s\n", key.c_str(), why.c_str());
+        warned = true;
+      }
+    };
   }
 
   Setup setup;
@@ -188,7 +214,13 @@ int run_main(int argc, char** argv, int (*program)()) {
   setup.drive_c = o.drive_c;
   if (setup.drive_c.empty()) {
     const char* env = std::getenv("TALO_DRIVE_C");
-    setup.drive_c = env && env[0] ? env : default_drive_c(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (env && env[0]) {
+      setup.drive_c = env;
+    } else if (!o.settings_drive_c.empty()) {
+      setup.drive_c = o.settings_drive_c;
+    } else {
+      setup.drive_c = default_drive_c(std::getenv("XDG_DATA_HOME"), home);
+    }
   }
   if (setup.drive_c.empty()) return fail("no folder for drive C: (set --drive-c=DIR or HOME)");
   if (!make_host_folders(setup.drive_c)) return fail("cannot make the folder for drive C: " + setup.drive_c);

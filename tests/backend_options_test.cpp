@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/platform.h"
 #include "platform/runner.h"
+#include "platform/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +31,14 @@ class Options : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("talo-options-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
+    // A settings file of the test's own, whatever the user's says.
+    settings_ = dir_ / "talo.conf";
+    ::setenv("TALO_CONFIG", settings_.c_str(), 1);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    ::unsetenv("TALO_CONFIG");
+    fs::remove_all(dir_);
+  }
 
   int run(std::vector<std::string> args) {
     args.insert(args.begin(), "talo");
@@ -46,13 +55,14 @@ class Options : public ::testing::Test {
     return status;
   }
 
-  fs::path dir_;
+  fs::path dir_, settings_;
   std::string out_, err_;
 };
 
 TEST_F(Options, HelpListsEveryOptionOnOneLineEach) {
   ASSERT_EQ(run({"--help"}), 0);
-  const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--keys=", "--trace=", "--record=",
+  const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--no-mute", "--fullscreen",
+                           "--no-fullscreen", "--keys=", "--trace=", "--record=",
                            "--png-dir=", "--png-waits", "--drive-c=", "--help"};
   std::istringstream lines(out_);
   std::vector<std::string> option_lines;
@@ -100,6 +110,7 @@ TEST_F(Options, AMissingValueOrAValueForAFlagNamesTheOption) {
       {"--scale", "--scale needs a value"},
       {"--keys=", "--keys=: the value is missing"},
       {"--mute=yes", "--mute takes no value"},
+      {"--fullscreen=1", "--fullscreen takes no value"},
       {"--help=1", "--help takes no value"},
   };
   for (const auto& c : cases) {
@@ -140,6 +151,96 @@ TEST_F(Options, GoodValuesAreTaken) {
   EXPECT_EQ(run({"--video=headless", "--scale=8", "--volume=0", "--mute"}), 0) << err_;
   EXPECT_EQ(run({"--video=headless", "--scale=1", "--volume=100"}), 0) << err_;
   EXPECT_EQ(program_runs, 1);
+}
+
+TEST_F(Options, TheSettingsFileGivesTheStartValuesAndOptionsWinOverIt) {
+  // video = headless from the file: the run needs no display or terminal.
+  std::ofstream(settings_) << "# kept by talo\nvideo = headless\ndrive-c = " << (dir_ / "fromfile").string() << "\n";
+  std::vector<std::string> args = {"talo"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  program_runs = 0;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(pf::run_main(1, argv.data(), stand_in), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(program_runs, 1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "fromfile")) << "drive C: from the file";
+  // --drive-c on the command line wins (run() gives it).
+  fs::remove_all(dir_ / "fromfile");
+  EXPECT_EQ(run({}), 0) << err_;
+  EXPECT_FALSE(fs::exists(dir_ / "fromfile"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "C"));
+}
+
+TEST_F(Options, ABadLineOfTheSettingsFileIsNamedAndTheRunGoesOnWithTheDefault) {
+  std::ofstream(settings_) << "video = headless\nscale = 9\n\nthis is no setting\nvolume = loud\ncolour = blue\n";
+  EXPECT_EQ(run({}), 0) << err_;
+  EXPECT_EQ(program_runs, 1);
+  const std::string file = settings_.string();
+  for (const std::string& want :
+       {file + ":2: scale must be a whole number from 1 to 8, not \"9\" (the default is used)",
+        file + ":4: not a setting (write key = value): \"this is no setting\"",
+        file + ":5: volume must be a whole number from 0 to 100, not \"loud\"", file + ":6: unknown setting \"colour\""})
+    EXPECT_NE(err_.find("talo: " + want), std::string::npos) << want << "\n" << err_;
+}
+
+TEST(Settings, EveryKeyAndItsBadValues) {
+  const std::string text =
+      "video = terminal\nscale=3\n  volume = 0  \nfullscreen = yes\nmute = no\ndrive-c = ~/classes/C\n"
+      "window-size = 1280x960\n# a comment = not a setting\n";
+  std::vector<std::string> problems;
+  const pf::Settings s = pf::read_settings(text, "f", "/home/pupil", problems);
+  EXPECT_TRUE(problems.empty()) << problems[0];
+  EXPECT_EQ(s.video, pf::Video::terminal);
+  EXPECT_EQ(s.scale, 3);
+  EXPECT_EQ(s.volume, 0);
+  EXPECT_EQ(s.fullscreen, true);
+  EXPECT_EQ(s.mute, false);
+  EXPECT_EQ(s.drive_c, "/home/pupil/classes/C");
+  EXPECT_EQ(s.window_size, std::make_pair(1280, 960));
+
+  const char* bad[] = {"video = tv",        "scale = 0",          "volume = 101",      "fullscreen = 1",
+                       "mute = true",       "drive-c =",          "window-size = 1280", "window-size = 0x10",
+                       "window-size = 99999x10", "scale = -1"};
+  for (const char* line : bad) {
+    problems.clear();
+    const pf::Settings none = pf::read_settings(line, "f", "/home/pupil", problems);
+    ASSERT_EQ(problems.size(), 1u) << line;
+    EXPECT_EQ(problems[0].rfind("f:1: ", 0), 0u) << problems[0];
+    EXPECT_FALSE(none.video || none.scale || none.volume || none.fullscreen || none.mute || none.drive_c ||
+                 none.window_size)
+        << line;
+  }
+}
+
+TEST(Settings, WhereTheFileIs) {
+  EXPECT_EQ(pf::settings_file("/t/x.conf", "/xdg", "/home/p"), "/t/x.conf");
+  EXPECT_EQ(pf::settings_file(nullptr, "/xdg", "/home/p"), "/xdg/talo/talo.conf");
+  EXPECT_EQ(pf::settings_file("", "relative", "/home/p"), "/home/p/.config/talo/talo.conf");
+  EXPECT_EQ(pf::settings_file(nullptr, nullptr, nullptr), "");
+}
+
+TEST(Settings, RememberingASettingKeepsTheRestOfTheFile) {
+  const fs::path dir = fs::temp_directory_path() / ("talo-settings-" + std::to_string(::getpid()));
+  const fs::path file = dir / "new" / "talo.conf";
+  std::string error;
+  // A file that is not there yet is made, with its folder.
+  ASSERT_TRUE(pf::remember_setting(file.string(), "fullscreen", "yes", error)) << error;
+  std::ifstream in1(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in1), {}), "fullscreen = yes\n");
+
+  std::ofstream(file) << "# my settings\nvolume = 20\nfullscreen=no\n\nfullscreen = yes\n";
+  ASSERT_TRUE(pf::remember_setting(file.string(), "fullscreen", "yes", error)) << error;
+  ASSERT_TRUE(pf::remember_setting(file.string(), "window-size", "1440x1080", error)) << error;
+  std::ifstream in2(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in2), {}),
+            "# my settings\nvolume = 20\nfullscreen = yes\n\nwindow-size = 1440x1080\n");
+  EXPECT_FALSE(fs::exists(file.string() + ".new"));
+
+  // A folder that cannot be made: an error, not a crash.
+  EXPECT_FALSE(pf::remember_setting("/proc/talo/talo.conf", "mute", "yes", error));
+  EXPECT_NE(error.find("/proc/talo"), std::string::npos) << error;
+  fs::remove_all(dir);
 }
 
 }  // namespace
