@@ -109,6 +109,7 @@ const bridge = {
       state.firstKeyWaitMs = performance.now();
       show(null);
       controls.disabled = false;
+      keyBar.setLetters(Module.UTF8ToString(Module._web_letter_keys()));
     }
     if (state.stopped) return new Promise(() => {});
     keyBar.keyRead(view.cursorVisible);
@@ -229,7 +230,9 @@ function saveCsv() {
   if (!bytes) return show(messages.noRegister);
   const ptr = Module._malloc(bytes.length || 1);
   Module.HEAPU8.set(bytes, ptr);
-  const csv = Module.UTF8ToString(Module._web_register_csv(ptr, bytes.length));
+  // The bytes as they are: a text decoder would drop the byte-order mark.
+  const csvAt = Module._web_register_csv(ptr, bytes.length);
+  const csv = Module.HEAPU8.slice(csvAt, Module.HEAPU8.indexOf(0, csvAt));
   Module._free(ptr);
   download('bazkhany.csv', new Blob([csv], { type: 'text/csv;charset=utf-8' }));
 }

@@ -50,6 +50,12 @@ void append_letter(std::string& out, char32_t letter) {
   }
 }
 
+std::string trimmed(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
 // Display bytes in logical order (as a stored name holds them) as readable
 // text: each letter form as its base letter, the two-cell tails left out,
 // blanks at either end trimmed.  Names are typed in Persian letters only,
@@ -62,9 +68,7 @@ std::string readable(std::string_view logical) {
     if (e.kind == cp::Kind::extension || e.kind == cp::Kind::invisible) continue;
     append_letter(out, e.letter != 0 ? e.letter : e.unicode);
   }
-  const auto first = out.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+  return trimmed(out);
 }
 
 // A program text in visual order as readable text.
@@ -111,9 +115,9 @@ EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size) {
     csv += ',';
     csv += csv_field(r[mode_at] == 'M' ? order_sequential : order_stepping);
     csv += ',';
-    csv += csv_field(readable(r.substr(stages_at, 1)));
+    csv += csv_field(trimmed(r.substr(stages_at, 1)));
     csv += ',';
-    csv += csv_field(readable(reversed(r.substr(score_at, score_bytes))));
+    csv += csv_field(trimmed(reversed(r.substr(score_at, score_bytes))));
     csv += "\r\n";
   }
   return csv.c_str();
