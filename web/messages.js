@@ -56,6 +56,7 @@ export const messages = {
   saveCsv: { fa: 'کارنامه (CSV)', en: 'Register as CSV' },
   loadRegister: { fa: 'بارگذاری کارنامه', en: 'Load register' },
   keys: { fa: 'کلیدها', en: 'Keys' },
+  understood: { fa: 'باشه', en: 'OK' },
   noRegister: {
     fa: 'هنوز کارنامه‌ای نیست.',
     en: 'There is no register yet.',

@@ -12,8 +12,9 @@
 // their ids.  Without a BroadcastChannel either there is no other tab to
 // reach, and the tab owns the register.
 
-// How long a new tab waits for an owner's answer on the channel.
-export const answerWaitMs = 400;
+// How long a new tab waits for an owner's answer on the channel: ample
+// for a tab on a busy machine, and paid only where Web Locks are missing.
+export const answerWaitMs = 1000;
 
 export class Ownership {
   // name: the lock's and the channel's name.  onRelease(): called on the

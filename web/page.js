@@ -133,7 +133,7 @@ const bridge = {
     state.driveLasting = !error;
     if (error) {
       console.warn('drive C: could not be read from IndexedDB; results last only as long as the page', error);
-      notice(messages.noStorage);
+      notice(messages.noStorage, [[messages.understood, clearNotice]]);
     }
   },
   mayWrite() {
@@ -148,7 +148,7 @@ const bridge = {
     if (error) {
       ++state.syncErrors;
       console.warn('drive C: could not be written to IndexedDB', error);
-      notice(messages.writeFailed);
+      notice(messages.writeFailed, [[messages.understood, clearNotice]]);
     }
   },
   ended(exitStatus) {

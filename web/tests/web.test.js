@@ -482,6 +482,8 @@ test('when the program cannot run, the page says what and what to do, in Persian
     if (c.runs) {
       await idle(page);
       assert.equal(await page.evaluate(() => window.talo.driveLasting), false, `${c.what}: the program runs without IndexedDB`);
+      await page.click('#notice button');
+      assert.equal(await page.locator('#notice').isVisible(), false, `${c.what}: the notice goes away`);
     }
     await context.close();
   }
