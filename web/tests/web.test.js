@@ -23,7 +23,7 @@ const site = process.env.TALO_WEB_SITE || path.join(root, 'build-web/site');
 const program = process.env.TALO_HEADLESS_EXE || path.join(root, 'build-webhost/out/TALO.EXE');
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
-// The canvas fills min(96vw, 128vh): 960 x 720 in this window, so the
+// The canvas fills min(96vw, (100vh - 72px) x 4/3): 960 x 720 in this window, so the
 // picture is scaled by 1.5 across and 1.8 down.
 const viewport = { width: 1000, height: 800 };
 // A quiz stage in real time takes about half a minute.
@@ -416,10 +416,16 @@ test('the offline file runs from a file:// address and keeps a register loaded i
   assert.deepEqual(fetched.filter((u) => !u.startsWith('data:')), [offlineUrl], 'nothing but the file itself was loaded');
   const seeded = await readRegister(page);
 
-  // A file that is no register is refused; a load not confirmed changes nothing.
+  // A file that is no register is refused, and so is any while the
+  // program writes a result; a load not confirmed changes nothing.
   const picker = '#controls input[type=file]';
+  const statusSays = (re) => page.waitForFunction((src) => new RegExp(src).test(document.getElementById('status').innerText), re.source);
   await page.setInputFiles(picker, { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
-  await page.waitForFunction(() => /no register file/.test(document.getElementById('status').innerText));
+  await statusSays(/no register file/);
+  await page.evaluate(() => { window.talo.writing = true; });
+  await page.setInputFiles(picker, { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
+  await statusSays(/writing a result just now/);
+  await page.evaluate(() => { window.talo.writing = false; });
   page.once('dialog', (d) => d.dismiss());
   await page.setInputFiles(picker, { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
   await idle(page);
