@@ -550,6 +550,17 @@ test('without Web Locks, two tabs settle who owns the register by messages', asy
   assert.match((await noticeOf(first)).en, /Another tab has taken the program over/);
   assert.equal(await first.evaluate(() => window.talo.ownership), 'handed over');
   await context.close();
+
+  // Two tabs that start at the same moment: one owns, the other waits.
+  const together = await browser.newContext({ viewport });
+  await together.addInitScript(() => { delete Navigator.prototype.locks; });
+  const pages = await Promise.all([0, 1].map(() => tab(together, `${server.url}/?steady`)));
+  const settled = await Promise.all(pages.map(async (page) => {
+    await page.waitForFunction(() => ['owner', 'waiting'].includes(window.talo?.ownership), null, { timeout: idleTimeoutMs });
+    return page.evaluate(() => window.talo.ownership);
+  }));
+  assert.deepEqual(settled.sort(), ['owner', 'waiting']);
+  await together.close();
 });
 
 test('on a touch screen a key bar types what the keys do: a pupil names himself, reaches a card and answers it by touch alone', async () => {
