@@ -65,9 +65,9 @@ export const messages = {
     fa: `کارنامهٔ این صفحه با «${name}» جایگزین شود؟ برنامه از نو آغاز می‌شود و آزمونِ در جریان رها می‌شود.`,
     en: `Replace this page's register with "${name}"? The program starts afresh, and a quiz under way is left.`,
   }),
-  notRegister: (name) => ({
-    fa: `«${name}» فایل کارنامه نیست (اندازهٔ آن مضربی از ۲۷ بایت نیست). کارنامه دست نخورد.`,
-    en: `"${name}" is no register file (its size is not a multiple of 27 bytes). The register is unchanged.`,
+  notRegister: (name, recordBytes) => ({
+    fa: `«${name}» فایل کارنامه نیست (اندازهٔ آن مضربی از ${recordBytes.toLocaleString('fa')} بایت نیست). کارنامه دست نخورد.`,
+    en: `"${name}" is no register file (its size is not a multiple of ${recordBytes} bytes). The register is unchanged.`,
   }),
   busyWriting: {
     fa: 'برنامه همین حالا نتیجه‌ای را می‌نویسد؛ چند لحظه بعد دوباره بکوشید.',

@@ -37,6 +37,7 @@ const state = {
   syncs: 0,              // write-backs of drive C: done
   syncErrors: 0,
   exitStatus: null,      // set when the program has ended
+  owner: null,           // the Ownership of owner.js
   ownership: null,       // 'waiting' (another tab runs the program), 'owner', 'handed over'
   stopped: false,        // the program here is held for good: its keys and writes go nowhere
   notice: null,          // the English text of the notice shown, if any
@@ -242,7 +243,8 @@ function saveCsv() {
 // file it does not know).
 async function loadRegister(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (bytes.length === 0 || bytes.length % 27 !== 0) return show(messages.notRegister(file.name));
+  const recordBytes = Module._web_record_bytes();
+  if (bytes.length === 0 || bytes.length % recordBytes !== 0) return show(messages.notRegister(file.name, recordBytes));
   if (state.writing) return show(messages.busyWriting);
   if (!confirm(text(messages.confirmLoad(file.name)))) return undefined;
   hold();

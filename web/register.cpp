@@ -100,6 +100,9 @@ EMSCRIPTEN_KEEPALIVE const char* web_register_path() {
   return path.c_str();
 }
 
+// The size of a results record: a results file is a whole number of them.
+EMSCRIPTEN_KEEPALIVE int web_record_bytes() { return record_bytes; }
+
 // The records of a results file as CSV: UTF-8 with a byte-order mark, CRLF
 // line ends, RFC 4180 quoting; the columns name, order (the results
 // screen's word for it), stages, score.  Bytes after the last whole record
