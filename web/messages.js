@@ -61,14 +61,21 @@ export const messages = {
     fa: 'هنوز کارنامه‌ای نیست.',
     en: 'There is no register yet.',
   },
-  confirmLoad: (name) => ({
+  confirmLoad: (name, afresh) => afresh ? {
     fa: `کارنامهٔ این صفحه با «${name}» جایگزین شود؟ برنامه از نو آغاز می‌شود و آزمونِ در جریان رها می‌شود.`,
     en: `Replace this page's register with "${name}"? The program starts afresh, and a quiz under way is left.`,
-  }),
+  } : {
+    fa: `کارنامهٔ این صفحه با «${name}» جایگزین شود؟`,
+    en: `Replace this page's register with "${name}"?`,
+  },
   notRegister: (name, recordBytes) => ({
     fa: `«${name}» فایل کارنامه نیست (اندازهٔ آن مضربی از ${recordBytes.toLocaleString('fa')} بایت نیست). کارنامه دست نخورد.`,
     en: `"${name}" is no register file (its size is not a multiple of ${recordBytes} bytes). The register is unchanged.`,
   }),
+  loadedForNow: {
+    fa: 'کارنامه بارگذاری شد، ولی مرورگر آن را تنها تا بسته شدن صفحه نگه می‌دارد.',
+    en: 'The register is loaded, but the web browser keeps it only until the page is closed.',
+  },
   busyWriting: {
     fa: 'برنامه همین حالا نتیجه‌ای را می‌نویسد؛ چند لحظه بعد دوباره بکوشید.',
     en: 'The program is writing a result just now; try again in a moment.',

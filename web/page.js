@@ -246,21 +246,24 @@ async function loadRegister(file) {
   const recordBytes = Module._web_record_bytes();
   if (bytes.length === 0 || bytes.length % recordBytes !== 0) return show(messages.notRegister(file.name, recordBytes));
   if (state.writing) return show(messages.busyWriting);
-  if (!confirm(text(messages.confirmLoad(file.name)))) return undefined;
+  if (!confirm(text(messages.confirmLoad(file.name, state.driveLasting)))) return undefined;
+  const path = registerPath();
+  const put = () => {
+    Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    Module.FS.writeFile(path, bytes);
+  };
+  if (!state.driveLasting) {
+    // Without IndexedDB a reload would lose it: the program goes on, and
+    // its results screen reads the file anew.
+    put();
+    return show(messages.loadedForNow);
+  }
   hold();
   await state.pendingWrite;
-  const path = registerPath();
-  Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
-  Module.FS.writeFile(path, bytes);
-  if (state.driveLasting) {
-    const error = await new Promise((resolve) => Module.FS.syncfs(false, resolve));
-    if (error) return notice(messages.writeFailed);
-    location.reload();
-    return undefined;
-  }
-  // Without IndexedDB a reload would lose it: the program goes on with
-  // the file as the results screen reads it anew.
-  state.stopped = false;
+  put();
+  const error = await new Promise((resolve) => Module.FS.syncfs(false, resolve));
+  if (error) return notice(messages.writeFailed);
+  location.reload();
   return undefined;
 }
 

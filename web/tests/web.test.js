@@ -490,6 +490,16 @@ test('when the program cannot run, the page says what and what to do, in Persian
       assert.equal(await page.evaluate(() => window.talo.driveLasting), false, `${c.what}: the program runs without IndexedDB`);
       await page.click('#notice button');
       assert.equal(await page.locator('#notice').isVisible(), false, `${c.what}: the notice goes away`);
+      // A register loaded in then lasts as long as the page, and the program goes on.
+      const drive = freshDrive();
+      headlessShot('', drive);
+      const register = fs.readFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'));
+      page.once('dialog', (d) => d.accept());
+      await page.setInputFiles('#controls input[type=file]', { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
+      await page.waitForFunction(() => /keeps it only until the page is closed/.test(document.getElementById('status').innerText));
+      assert.deepEqual(await readRegister(page), register, `${c.what}: the register loaded`);
+      await press(page, ['ArrowDown']);
+      await idle(page);
     }
     await context.close();
   }
