@@ -19,7 +19,6 @@ using namespace pf;
 
 namespace {
 constexpr const char* program_file = "talo.exe";
-constexpr const char* results_file = "C:\\DOS\\TALO.TMP\\bazkhany.fil";
 constexpr const char* font_program_file = "C:\\DOS\\TALO.TMP\\QLX.COM";
 constexpr const char* font_command = "C:\\DOS\\TALO.TMP\\qlx.com > nul";
 

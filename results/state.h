@@ -10,6 +10,9 @@
 
 #include "kit/draw.h"
 
+// The results file on drive C:.
+inline constexpr const char* results_file = "C:\\DOS\\TALO.TMP\\bazkhany.fil";
+
 struct ResultsState {
   char bazkh[50] = "";    // the results file's path
 

@@ -26,9 +26,13 @@ EM_ASYNC_JS(int, js_mount_drive, (const char* folder), {
   Module.talo.driveMounted(error);
   return error ? 0 : 1;
 });
+// The page may hold a write back: a tab that has handed the register to
+// another tab writes nothing more (the program there is stopped).
 EM_ASYNC_JS(void, js_sync_drive, (), {
-  const error = await new Promise(resolve => FS.syncfs(false, resolve));
-  Module.talo.driveSynced(error);
+  if (!Module.talo.mayWrite()) return;
+  const written = new Promise(resolve => FS.syncfs(false, resolve));
+  Module.talo.writing(written);
+  Module.talo.driveSynced(await written);
 });
 
 namespace web {

@@ -61,6 +61,11 @@ export class ScreenView {
     return this.heap ? new Int32Array(this.heap.buffer, this.ptr + at.seq, 1)[0] : 0;
   }
 
+  // The program shows its text cursor (it does so while a text is typed).
+  get cursorVisible() {
+    return this.heap ? new Int32Array(this.heap.buffer, this.ptr + at.visible, 1)[0] !== 0 : false;
+  }
+
   // Called every animation frame: draws when the snapshot or a blink phase changed.
   frame(nowMs) {
     if (!this.heap) return;

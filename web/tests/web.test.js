@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from './server.js';
 
@@ -23,7 +23,7 @@ const site = process.env.TALO_WEB_SITE || path.join(root, 'build-web/site');
 const program = process.env.TALO_HEADLESS_EXE || path.join(root, 'build-webhost/out/TALO.EXE');
 const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
-// The canvas fills min(96vw, 128vh): 960 x 720 in this window, so the
+// The canvas fills min(96vw, (100vh - 72px) x 4/3): 960 x 720 in this window, so the
 // picture is scaled by 1.5 across and 1.8 down.
 const viewport = { width: 1000, height: 800 };
 // A quiz stage in real time takes about half a minute.
@@ -87,12 +87,23 @@ function rightDigits(count) {
 // ---- The page ----------------------------------------------------------------
 
 async function open(context, query = '?steady') {
+  return openAt(context, `${server.url}/${query}`);
+}
+
+// A tab at url, once the program waits for a key.
+async function openAt(context, url) {
+  const page = await tab(context, url);
+  await idle(page);
+  return page;
+}
+
+// A tab at url that notes the page's errors, as soon as it has loaded.
+async function tab(context, url) {
   const page = await context.newPage();
   page.problems = [];
   page.on('pageerror', (e) => page.problems.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
-  await page.goto(`${server.url}/${query}`);
-  await idle(page);
+  await page.goto(url);
   return page;
 }
 
@@ -350,5 +361,247 @@ test('blinking characters and the cursor follow the VGA frame counts', async () 
     [0, white, grey], [7, white, grey], [8, white, black], [15, white, black],
     [16, blue, grey], [24, blue, black], [31, blue, black], [32, white, grey],
   ]);
+  await context.close();
+});
+
+// ---- Around the program: the offline file, notices, tabs, the register, touch ----
+
+const offlineUrl = `${pathToFileURL(path.join(site, 'talo-offline.html')).href}?steady`;
+const quizStartKeys = ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter'];
+const resultsMenuKeys = ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'ArrowDown', 'ArrowDown', 'Enter'];
+const persian = /[\u0600-\u06FF]/;
+
+// The notice over the page, once it shows: its Persian and English texts.
+async function noticeOf(page) {
+  await page.locator('#notice').waitFor({ state: 'visible', timeout: idleTimeoutMs });
+  const part = (lang) => page.locator(`#notice p[lang=${lang}]`).innerText();
+  return { fa: await part('fa'), en: await part('en') };
+}
+
+// The bytes of the file a control of the page downloads, and its name.
+async function downloaded(page, control) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.click(control)]);
+  return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
+}
+
+// The register of a headless run that takes the first stage of a named quiz.
+function headlessRegister(name) {
+  const drive = freshDrive();
+  headlessShot(`Down Down Down Enter Enter "${name}" Enter Space "${rightDigits(24)}"`, drive);
+  return fs.readFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'));
+}
+
+function driveWithRegister(bytes) {
+  const drive = freshDrive();
+  fs.mkdirSync(path.join(drive, 'DOS/TALO.TMP'), { recursive: true });
+  fs.writeFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'), bytes);
+  return drive;
+}
+
+const readRegister = (page) => page.evaluate((f) => Array.from(window.Module.FS.readFile(f)), resultsFile).then(Buffer.from);
+
+test('the offline file runs from a file:// address and keeps a register loaded into it, which goes out again as it is and as CSV', async () => {
+  // The headless program's register after a named stage, and a record
+  // more whose name needs quoting in CSV: 'a,"b', 3 stages, order 1, 215 points.
+  const made = headlessRegister('salam');
+  const register = Buffer.concat([made, Buffer.from(`${'a,"b'.padEnd(20)}3MZ512 `, 'latin1')]);
+  const wantList = headlessShot('Down Down Down Enter Down Down Enter', driveWithRegister(register));
+
+  const context = await browser.newContext({ viewport, acceptDownloads: true });
+  const fetched = [];
+  context.on('request', (r) => fetched.push(r.url()));
+  const page = await openAt(context, offlineUrl);
+  await assertShows(page, headlessShot('', freshDrive()), 'the main window of the offline file');
+  assert.equal(await page.evaluate(() => window.talo.driveLasting), true, 'drive C: was read from IndexedDB');
+  assert.deepEqual(fetched.filter((u) => !u.startsWith('data:')), [offlineUrl], 'nothing but the file itself was loaded');
+  const seeded = await readRegister(page);
+
+  // A file that is no register is refused, and so is any while the
+  // program writes a result; a load not confirmed changes nothing.
+  const picker = '#controls input[type=file]';
+  const statusSays = (re) => page.waitForFunction((src) => new RegExp(src).test(document.getElementById('status').innerText), re.source);
+  await page.setInputFiles(picker, { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
+  await statusSays(/no register file/);
+  await page.evaluate(() => { window.talo.writing = true; });
+  await page.setInputFiles(picker, { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
+  await statusSays(/writing a result just now/);
+  await page.evaluate(() => { window.talo.writing = false; });
+  page.once('dialog', (d) => d.dismiss());
+  await page.setInputFiles(picker, { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
+  await idle(page);
+  assert.deepEqual(await readRegister(page), seeded, 'the register after a load not confirmed');
+
+  // Confirmed: the page starts afresh on the loaded register, from IndexedDB.
+  page.once('dialog', (d) => d.accept());
+  const reloaded = page.waitForEvent('load');
+  await page.setInputFiles(picker, { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
+  await reloaded;
+  await idle(page);
+  assert.deepEqual(await readRegister(page), register, 'the register after the load and the reload');
+  await press(page, resultsMenuKeys);
+  await idle(page);
+  await assertShows(page, wantList, 'the results screen of the loaded register');
+
+  const raw = await downloaded(page, '#save-register');
+  assert.equal(raw.name, 'bazkhany.fil');
+  assert.deepEqual(raw.bytes, register, 'the register as downloaded');
+
+  const csv = await downloaded(page, '#save-csv');
+  assert.equal(csv.name, 'bazkhany.csv');
+  assert.deepEqual([...csv.bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF], 'a byte-order mark');
+  const lines = csv.bytes.subarray(3).toString('utf8').split('\r\n');
+  assert.equal(lines.at(-1), '', 'every line ends in CRLF');
+  assert.equal(lines[0], 'name,order,stages,score');
+  assert.equal(lines.length - 2, register.length / 27, 'one line for each record');
+  // "salam" typed on the program's Persian key table, after the first
+  // stage of the sequential order with all 24 answers right.
+  assert.equal(lines[4], 'سشمشژ,عادی,1,240');
+  assert.equal(lines[5], '"a,""b",عادی,3,215');
+  assertNoProblems(page);
+  await context.close();
+});
+
+test('when the program cannot run, the page says what and what to do, in Persian and English', async () => {
+  const missing = (status) => (route) => route.fulfill({ status, body: 'not found' });
+  const cases = [
+    { what: 'no WebAssembly', init: () => { delete window.WebAssembly; }, want: /does not run WebAssembly/ },
+    { what: 'talo.wasm missing', route: ['**/talo.wasm', missing(404)], want: /The file talo\.wasm could not be loaded/ },
+    { what: 'talo.data missing', route: ['**/talo.data', missing(404)], want: /The file talo\.data could not be loaded/ },
+    { what: 'talo.js missing', route: ['**/talo.js', missing(404)], want: /The file talo\.js could not be loaded/ },
+    { what: 'a broken program', route: ['**/talo.wasm', (r) => r.fulfill({ status: 200, body: 'no program' })], want: /stopped with an error/ },
+    { what: 'the served page opened from a disk', url: pathToFileURL(path.join(site, 'index.html')).href, want: /Open talo-offline\.html/ },
+    {
+      what: 'storage refused',
+      init: () => Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } }),
+      want: /does not let this page keep data/,
+      runs: true,
+    },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ viewport });
+    if (c.init) await context.addInitScript(c.init);
+    if (c.route) await context.route(...c.route);
+    const page = await tab(context, c.url ?? `${server.url}/?steady`);
+    const said = await noticeOf(page);
+    assert.match(said.en, c.want, c.what);
+    assert.match(said.fa, persian, `${c.what}: in Persian too`);
+    if (c.runs) {
+      await idle(page);
+      assert.equal(await page.evaluate(() => window.talo.driveLasting), false, `${c.what}: the program runs without IndexedDB`);
+      await page.click('#notice button');
+      assert.equal(await page.locator('#notice').isVisible(), false, `${c.what}: the notice goes away`);
+      // A register loaded in then lasts as long as the page, and the program goes on.
+      const drive = freshDrive();
+      headlessShot('', drive);
+      const register = fs.readFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'));
+      page.once('dialog', (d) => d.accept());
+      await page.setInputFiles('#controls input[type=file]', { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
+      await page.waitForFunction(() => /keeps it only until the page is closed/.test(document.getElementById('status').innerText));
+      assert.deepEqual(await readRegister(page), register, `${c.what}: the register loaded`);
+      await press(page, ['ArrowDown']);
+      await idle(page);
+    }
+    await context.close();
+  }
+});
+
+test('a second tab sees the first running, takes the register over without losing its results, and hands it back', async () => {
+  const wantRecords = headlessRegister('salam');
+  const context = await browser.newContext({ viewport, acceptDownloads: true });
+  const first = await open(context);
+  await press(first, quizStartKeys);
+  await first.keyboard.type('salam');
+  await press(first, ['Enter', 'Space']);
+  await first.keyboard.type(rightDigits(24));
+  await idle(first);
+
+  // The second tab waits with a notice and runs nothing meanwhile.
+  const second = await tab(context, `${server.url}/?steady`);
+  const said = await noticeOf(second);
+  assert.match(said.en, /open in another tab/);
+  assert.match(said.fa, persian);
+  assert.equal(await second.evaluate(() => window.talo.ownership), 'waiting');
+  assert.equal(await second.evaluate(() => typeof window.Module), 'undefined', 'no program in the waiting tab');
+
+  await second.click('#notice button');
+  await idle(second);
+  assert.equal(await second.evaluate(() => window.talo.ownership), 'owner');
+  assert.deepEqual(await readRegister(second), wantRecords, 'the first tab\'s record in the second');
+  const raw = await downloaded(second, '#save-register');
+  assert.deepEqual(raw.bytes, wantRecords, 'the register as downloaded from the second tab');
+
+  // The first tab has stopped: it says so, and its keys go nowhere.
+  assert.match((await noticeOf(first)).en, /Another tab has taken the program over/);
+  const syncs = await first.evaluate(() => window.talo.syncs);
+  await first.keyboard.press('Escape');
+  assert.equal(await first.evaluate(() => window.talo.queue.length), 1, 'the stopped tab takes no key');
+  assert.equal(await first.evaluate(() => window.talo.syncs), syncs);
+
+  // Taken back: the first tab starts afresh from the register, the second stops.
+  await first.click('#notice button');
+  await first.waitForFunction(() => window.talo?.ownership === 'owner', null, { timeout: idleTimeoutMs });
+  await idle(first);
+  assert.match((await noticeOf(second)).en, /Another tab has taken the program over/);
+  assert.deepEqual(await readRegister(first), wantRecords, 'the register back in the first tab');
+  assertNoProblems(first);
+  assertNoProblems(second);
+  await context.close();
+});
+
+test('without Web Locks, two tabs settle who owns the register by messages', async () => {
+  const context = await browser.newContext({ viewport });
+  await context.addInitScript(() => { delete Navigator.prototype.locks; });
+  const first = await open(context);
+  const second = await tab(context, `${server.url}/?steady`);
+  assert.match((await noticeOf(second)).en, /open in another tab/);
+  await second.click('#notice button');
+  await idle(second);
+  assert.equal(await second.evaluate(() => window.talo.owner.mode), 'channel');
+  assert.match((await noticeOf(first)).en, /Another tab has taken the program over/);
+  assert.equal(await first.evaluate(() => window.talo.ownership), 'handed over');
+  await context.close();
+
+  // Two tabs that start at the same moment: one owns, the other waits.
+  const together = await browser.newContext({ viewport });
+  await together.addInitScript(() => { delete Navigator.prototype.locks; });
+  const pages = await Promise.all([0, 1].map(() => tab(together, `${server.url}/?steady`)));
+  const settled = await Promise.all(pages.map(async (page) => {
+    await page.waitForFunction(() => ['owner', 'waiting'].includes(window.talo?.ownership), null, { timeout: idleTimeoutMs });
+    return page.evaluate(() => window.talo.ownership);
+  }));
+  assert.deepEqual(settled.sort(), ['owner', 'waiting']);
+  await together.close();
+});
+
+test('on a touch screen a key bar types what the keys do: a pupil names himself, reaches a card and answers it by touch alone', async () => {
+  const desk = await browser.newContext({ viewport });
+  const deskPage = await open(desk);
+  assert.equal(await deskPage.locator('#keybar').isVisible(), false, 'no key bar with a keyboard');
+  await desk.close();
+
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+  const page = await open(context);
+  const bar = page.locator('#keybar');
+  assert.ok(await bar.isVisible(), 'the key bar shows');
+  assert.equal(await bar.locator('.letters').isVisible(), false, 'no letters at the main menu');
+  const tapKey = async (key) => { await page.tap(`#keybar button[data-key="${key}"]`); await idle(page); };
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter']) await tapKey(key);
+
+  // The name entry: the letters show; five of them (the shortest name
+  // kept), then Enter.
+  assert.ok(await bar.locator('.letters').isVisible(), 'letters at the name entry');
+  const letters = await bar.locator('.letters button').evaluateAll((bs) => bs.map((b) => b.dataset.key));
+  assert.ok(letters.length >= 30, `${letters.length} letters`);
+  const typed = [letters[0], letters[5], letters[12], letters[20], letters[3]];
+  for (const key of typed) await tapKey(key);
+  const codes = typed.map((k) => k.replace('letter-', '')).join(' ');
+  await assertShows(page, headlessShot(`Down Down Down Enter Enter ${codes}`, freshDrive()), 'the name typed by touch');
+
+  const answer = rightDigits(1);
+  for (const key of ['Enter', 'Space', `Digit${answer}`]) await tapKey(key);
+  assert.equal(await bar.locator('.letters').isVisible(), false, 'no letters at the card');
+  await assertShows(page, headlessShot(`Down Down Down Enter Enter ${codes} Enter Space "${answer}"`, freshDrive()),
+    'the card answered by touch');
+  assertNoProblems(page);
   await context.close();
 });
