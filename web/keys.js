@@ -1,8 +1,12 @@
 // The keyboard as a PC BIOS reads it: a key event, by the physical key it
 // came from (event.code) and the Shift, Caps Lock, Ctrl and Alt states, to
 // the key codes the program reads.  An extended key gives two codes, 0 and
-// its scan code.  Printable keys follow the US layout whatever layout the
-// user's system has: the program has its own Persian key table on top.
+// its scan code.  Printable keys follow the US layout: the program has its
+// own Persian key table on top.  But when the user's system layout gives a
+// Persian letter (the standard Persian keyboard), the key becomes the one
+// that types that letter in the program's table, so a pupil types the
+// letters printed on the keys; digits, punctuation and the control keys
+// keep their place.
 
 // Scan codes (set 1) of the keys that have one of their own.
 const scan = {
@@ -57,14 +61,27 @@ const ctrlChars = { BracketLeft: 27, Backslash: 28, BracketRight: 29, Space: 32 
 
 const enc = (s) => s.charCodeAt(0);
 
-// The state a key event carries: { code, shiftKey, ctrlKey, altKey, metaKey,
-// capsLock, numLock }.  Null when the key gives the program nothing (a
+// The program's key for each Persian letter it types: "code letter" lines,
+// as the name entry's key table gives them (set once the program runs).
+const letterKeys = new Map();
+export function setLetterKeys(lines) {
+  letterKeys.clear();
+  for (const line of lines.split('\n')) {
+    const [code, letter] = line.split(' ');
+    if (letter && !letterKeys.has(letter)) letterKeys.set(letter, Number(code));
+  }
+}
+export const letterKey = (letter) => letterKeys.get(letter);
+
+// The state a key event carries: { code, key, shiftKey, ctrlKey, altKey,
+// metaKey, capsLock, numLock }.  Null when the key gives the program nothing (a
 // modifier alone, a key with the system key, an unknown key): the browser
 // keeps such keys.
 export function keyCodes(k) {
   const { code } = k;
   const shift = !!k.shiftKey, ctrl = !!k.ctrlKey, alt = !!k.altKey;
   if (k.metaKey) return null;
+  if (!ctrl && !alt && letterKeys.has(k.key)) return [letterKeys.get(k.key)];
 
   const fn = /^F([1-9]|10)$/.exec(code);
   if (fn) {
@@ -114,7 +131,7 @@ export function keyCodes(k) {
 // keyCodes for a browser KeyboardEvent.
 export function eventCodes(ev) {
   return keyCodes({
-    code: ev.code, shiftKey: ev.shiftKey, ctrlKey: ev.ctrlKey, altKey: ev.altKey,
+    code: ev.code, key: ev.key, shiftKey: ev.shiftKey, ctrlKey: ev.ctrlKey, altKey: ev.altKey,
     metaKey: ev.metaKey, capsLock: ev.getModifierState('CapsLock'),
     numLock: ev.getModifierState('NumLock'),
   });

@@ -10,7 +10,7 @@
 //
 // ?steady in the address stops the blinking (blinking characters and the
 // cursor stay shown), for pictures of the screen.
-import { eventCodes } from './keys.js';
+import { eventCodes, setLetterKeys } from './keys.js';
 import { ScreenView } from './screen.js';
 import { Speaker } from './speaker.js';
 import { messages, text } from './messages.js';
@@ -110,7 +110,9 @@ const bridge = {
       state.firstKeyWaitMs = performance.now();
       show(null);
       controls.disabled = false;
-      keyBar.setLetters(Module.UTF8ToString(Module._web_letter_keys()));
+      const letters = Module.UTF8ToString(Module._web_letter_keys());
+      keyBar.setLetters(letters);
+      setLetterKeys(letters);
     }
     if (state.stopped) return new Promise(() => {});
     keyBar.keyRead(view.cursorVisible);

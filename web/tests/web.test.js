@@ -329,6 +329,48 @@ test('the key codes of physical keys, as a PC keyboard gives them', async () => 
   await context.close();
 });
 
+test('a Persian system layout types its letters through the program\'s key table; a Latin one keeps the physical keys', async () => {
+  const context = await browser.newContext({ viewport });
+  // The real page hands the program's own table to the key reader.
+  const page = await open(context);
+  const table = await page.evaluate(async () => {
+    const { letterKey } = await import('/keys.js');
+    return { dal: letterKey('د'), pe: letterKey('پ'), gaf: letterKey('گ'), latin: letterKey('n') };
+  });
+  const c = (s) => s.charCodeAt(0);
+  // The program's key map (the F4 help page): د on 5, پ on n, گ on z.
+  assert.deepEqual(table, { dal: c('5'), pe: c('n'), gaf: c('z'), latin: undefined });
+
+  await page.goto(`${server.url}/tests/blank.html`);
+  await page.waitForFunction(() => window.ready);
+  await page.evaluate(async () => {
+    const { setLetterKeys } = await import('/keys.js');
+    setLetterKeys('53 د\n110 پ\n122 گ\n104 ا');
+  });
+  const synthetic = async (init) => page.evaluate((i) => {
+    window.codes = [];
+    window.dispatchEvent(new KeyboardEvent('keydown', i));
+    return window.codes[0];
+  }, init);
+  const cases = [
+    // The standard Persian layout: د on N, پ on M, گ on the quote key, ا on H.
+    [{ code: 'KeyN', key: 'د' }, [c('5')]],
+    [{ code: 'KeyM', key: 'پ' }, [c('n')]],
+    [{ code: 'Quote', key: 'گ' }, [c('z')]],
+    [{ code: 'KeyH', key: 'ا' }, [c('h')]],
+    // Digits, punctuation, control keys and chords keep their physical place.
+    [{ code: 'Digit5', key: '۵' }, [c('5')]],
+    [{ code: 'Comma', key: 'و' }, [c(',')]],   // a letter the table does not have
+    [{ code: 'Slash', key: '/' }, [c('/')]],
+    [{ code: 'KeyN', key: 'د', ctrlKey: true }, [14]],
+    [{ code: 'Enter', key: 'Enter' }, [13]],
+    // A Latin layout: the program's own map by position.
+    [{ code: 'KeyN', key: 'n' }, [c('n')]],
+  ];
+  for (const [init, want] of cases) assert.deepEqual(await synthetic(init), want, JSON.stringify(init));
+  await context.close();
+});
+
 test('blinking characters and the cursor follow the VGA frame counts', async () => {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
