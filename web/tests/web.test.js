@@ -116,6 +116,16 @@ async function idle(page) {
   }, null, { timeout: idleTimeoutMs, polling: 50 });
 }
 
+// The codes of a key event as another layout or lock state delivers it, on
+// the page of the key modules (tests/blank.html).
+async function syntheticCodes(page, init) {
+  return page.evaluate((i) => {
+    window.codes = [];
+    window.dispatchEvent(new KeyboardEvent('keydown', i));
+    return window.codes[0];
+  }, init);
+}
+
 async function press(page, keys) {
   for (const k of keys) await page.keyboard.press(k);
 }
@@ -310,11 +320,7 @@ test('the key codes of physical keys, as a PC keyboard gives them', async () => 
 
   // Layout-independent and lock states: events as other layouts and locks
   // deliver them (a Persian layout's key value on the Q key, Caps Lock).
-  const synthetic = async (init) => page.evaluate((i) => {
-    window.codes = [];
-    window.dispatchEvent(new KeyboardEvent('keydown', i));
-    return window.codes[0];
-  }, init);
+  const synthetic = (init) => syntheticCodes(page, init);
   const cases = [
     [{ code: 'KeyQ', key: 'ض' }, [c('q')]],
     [{ code: 'KeyQ', key: 'ض', modifierCapsLock: true }, [c('Q')]],
@@ -347,11 +353,7 @@ test('a Persian system layout types its letters through the program\'s key table
     const { setLetterKeys } = await import('/keys.js');
     setLetterKeys('53 د\n110 پ\n122 گ\n104 ا');
   });
-  const synthetic = async (init) => page.evaluate((i) => {
-    window.codes = [];
-    window.dispatchEvent(new KeyboardEvent('keydown', i));
-    return window.codes[0];
-  }, init);
+  const synthetic = (init) => syntheticCodes(page, init);
   const cases = [
     // The standard Persian layout: د on N, پ on M, گ on the quote key, ا on H.
     [{ code: 'KeyN', key: 'د' }, [c('5')]],
