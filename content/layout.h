@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "results/record.h"
+
 inline constexpr const char* content_file = "VELOR.TXT";
 inline constexpr std::int32_t content_size = 63165;
 
@@ -41,10 +43,14 @@ inline constexpr int help_line_bytes = 76;
 inline constexpr std::int32_t frame_marks_at = 63075;
 inline constexpr int frame_marks_bytes = 9;
 
-// Preset result records: 3 records of 27 bytes, the file's last 81 bytes.
+// Preset result records: 3 records of 27 bytes (results/record.h), the
+// file's last 81 bytes.
 inline constexpr std::int32_t presets_at = 63084;
-inline constexpr int record_bytes = 27;
 inline constexpr int preset_bytes = 81;
+// The name entry's preset start takes its question order from stored byte 5
+// of the preset record (a byte of the name): the mode letter there starts
+// the sequential order.
+inline constexpr int preset_mode_byte = record_mode_at;
 
 // Record number to offset.
 inline constexpr std::int32_t subject_page_offset(int k) { return subject_pages_at + page_bytes * k; }
@@ -59,5 +65,6 @@ static_assert(stage_texts_at == guide_page_offset(3));
 static_assert(help_page_at == stage_text_offset(6));
 static_assert(presets_at == help_page_at + help_lines * help_line_bytes);
 static_assert(content_size == presets_at + preset_bytes);
+static_assert(preset_bytes == 3 * record_bytes);
 static_assert(title_check_at == guide_page_offset(1) + 23);
 static_assert(frame_marks_at == help_page_at + 14 * help_line_bytes + 67);

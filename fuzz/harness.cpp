@@ -137,7 +137,7 @@ ssize_t watch_pwrite(int fd, const void* buf, size_t n, off_t at) {
   if (it->second.path == w.results_path) {
     const bool preset_seed = n == static_cast<size_t>(preset_bytes) && at == 0;
     const bool record = n == static_cast<size_t>(record_bytes) && at % record_bytes == 0;
-    const bool block = n == 7 && at % record_bytes == 20;
+    const bool block = n == progress_block_bytes && at % record_bytes == progress_block_at;
     if (!preset_seed && !record && !block) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "results file written %zu bytes at %lld", n, static_cast<long long>(at));

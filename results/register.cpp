@@ -19,6 +19,7 @@
 #include "content/layout.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
+#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
@@ -31,15 +32,14 @@ namespace {
 // of the preset records in the content file.)
 constexpr i32 append_limit = presets_at;
 constexpr int search_records = 1000;  // records the backward search looks at, at most
-constexpr int block_at = 20;          // the progress block: stored bytes 20..26
-constexpr int block_bytes = 7;
-constexpr int name_bytes = 20;
-constexpr int score_cells = 4;
-constexpr int score_second = 25;      // stored byte of the score text's second character
-constexpr int name_second = 25;       // written byte of the name's second character (logical)
-
-// Pass marks per completed stage: mode 1 (quiz-menu row 14) and mode 2.
-constexpr int mode1_mark = 210, mode2_mark = 380;
+constexpr int block_at = progress_block_at;
+constexpr int block_bytes = progress_block_bytes;
+constexpr int name_bytes = record_name_bytes;
+constexpr int score_cells = record_score_bytes;
+// Stored byte of the score text's second character.
+constexpr int score_second = record_stored_byte(record_score_at + 1);
+// Written byte of the name's second character (logical order).
+constexpr int name_second = record_bytes - 2;
 constexpr int sequential_row = 14, stepping_row = 16;
 
 constexpr int first_list_row = 11, shown_lines = 9;
@@ -93,12 +93,12 @@ int writ_yaz() {
   const int digits = std::min(static_cast<int>(std::strlen(writ)), score_cells);
   std::memset(wrrit, ' ', score_cells);
   std::memcpy(wrrit, writ, digits);
-  wrrit[4] = emt >= done * (stt < stepping_row ? mode1_mark : mode2_mark) ? 'Z' : ' ';
-  wrrit[5] = stt == sequential_row ? 'M' : ' ';
+  wrrit[record_pass_at] = emt >= pass_mark(done, stt < stepping_row) ? record_pass_flag : ' ';
+  wrrit[record_mode_at] = stt == sequential_row ? record_mode1_letter : ' ';
   cc[0] = static_cast<char>('0' + done);  // 0..7
   cc[1] = '\0';
-  wrrit[6] = cc[0];
-  wrrit[7] = '\0';
+  wrrit[record_stages_at] = cc[0];
+  wrrit[record_name_at] = '\0';
 
   yaz = -1;
   stem = file_open(bazkh, Mode::update);
@@ -122,7 +122,7 @@ int writ_yaz() {
       k_nama[name_bytes] = '\0';
     }
     const int name_length = static_cast<int>(std::strlen(k_nama));
-    for (int k = 0; k < name_bytes; ++k) wrrit[7 + k] = k < name_length ? k_nama[k] : ' ';
+    for (int k = 0; k < name_bytes; ++k) wrrit[record_name_at + k] = k < name_length ? k_nama[k] : ' ';
     char record[record_bytes];
     for (int k = 0; k < record_bytes; ++k) record[k] = wrrit[record_bytes - 1 - k];
 
@@ -186,12 +186,12 @@ int namayeh2() {
     std::memcpy(line, "  ", 2);
     std::memcpy(line + 2, namm, score_cells);
     line[6] = ' ';
-    std::memcpy(line + 7, namm[4] == 'Z' ? txt::res_pass : fail_text, 7);
-    std::memcpy(line + 14, namm[5] == 'M' ? txt::res_mode1 : txt::res_mode2, 9);
+    std::memcpy(line + 7, namm[record_pass_at] == record_pass_flag ? txt::res_pass : fail_text, 7);
+    std::memcpy(line + 14, namm[record_mode_at] == record_mode1_letter ? txt::res_mode1 : txt::res_mode2, 9);
     line[23] = ' ';
-    line[24] = namm[6];
+    line[24] = namm[record_stages_at];
     line[25] = ' ';
-    std::memcpy(line + 26, namm + 7, name_bytes);
+    std::memcpy(line + 26, namm + record_name_at, name_bytes);
     line[46] = ' ';
     line[47] = '\0';
   }

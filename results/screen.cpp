@@ -9,6 +9,7 @@
 #include "content/layout.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
+#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
@@ -27,9 +28,8 @@ constexpr int plain = 1, highlight = 2;  // backgrounds of a line
 constexpr int score_col = 2, mode_col = 20, stages_col = 24;
 constexpr char mode2_mark_byte = '\xF5';
 
-constexpr int block_at = 20, block_bytes = 7;
+constexpr int block_at = progress_block_at, block_bytes = progress_block_bytes;
 constexpr int stage_cards = 24;
-constexpr int mode1_mark = 210, mode2_mark = 380;  // pass mark per completed stage
 constexpr int sequential_row = 14, stepping_row = 16, results_row = 18;
 constexpr int menu_col = 38;          // column of the quiz menu's items
 constexpr int notice_ms = 3000;       // the passed notice stays this long
@@ -101,13 +101,13 @@ bool continue_quiz() {
     file_close(stem);
     stem = nullptr;
   }
-  // Written bytes 0..6: score, pass flag, mode letter, stages digit.
+  // The written form of the block: score, pass flag, mode letter, stages digit.
   char written[block_bytes + 1];
   for (int k = 0; k < block_bytes; ++k) written[k] = neda[block_bytes - 1 - k];
   written[block_bytes] = '\0';
   // The record must still be there and hold a stage count that a quiz can
   // go on from.
-  if (!got || written[6] < '0' || written[6] > '6') {
+  if (!got || written[record_stages_at] < '0' || written[record_stages_at] >= '0' + record_stages_most) {
     sond();
     return false;
   }
@@ -118,12 +118,12 @@ bool continue_quiz() {
   std::memcpy(name_avval, neda, block_bytes);
   name_avval[block_bytes] = '\0';
 
-  const int s = written[6] - '0';
+  const int s = written[record_stages_at] - '0';
   marha = static_cast<i16>(s);
   ter = static_cast<i16>(stage_cards * s);
   marr = static_cast<i16>(s - 1);
   number = 1;
-  if (written[5] == 'M') {
+  if (written[record_mode_at] == record_mode1_letter) {
     mor = 1;
     tik = 0;
     st = sequential_row;
@@ -137,7 +137,7 @@ bool continue_quiz() {
     tok = mode2_places[s].tok;
     tik = mode2_places[s].tik;
   }
-  written[4] = '\0';
+  written[record_pass_at] = '\0';
   emt = static_cast<i16>(std::atoi(written));
   trr = 1;
   con_restore(8, 7, 59, 22, worrod);
@@ -181,7 +181,7 @@ bool new_taker() {
   const char* line = reead[i];
   const int s = line[stages_col] - '0';
   const bool mode2 = line[mode_col] == mode2_mark_byte;
-  const int mark = s * (mode2 ? mode2_mark : mode1_mark);
+  const int mark = pass_mark(s, !mode2);
   if (line_score(line) < mark) {
     lp = preset_offset(i);
     wor = 1;

@@ -404,7 +404,7 @@ std::string compile_presets(const SourceFile& file, Report& report) {
     } else if (seen.count("name")) {
       // The name entry's preset start reads byte 5 of the record as stored:
       // "M" starts the first row's quiz in mode 1, anything else in mode 2.
-      const bool m = stored[5] == 'M';
+      const bool m = stored[preset_mode_byte] == record_mode1_letter;
       if (i == 0 && !m)
         report.error(file.at(name_line), "the first preset's name must have the byte M (\\x4D) as its 6th byte "
                                          "in typing order: the program starts this row's quiz in mode 1 by it");
@@ -515,10 +515,9 @@ bool build_preset(const Preset& p, std::string* stored, std::string* error) {
   // Written form: score (4, left-aligned), pass flag, mode letter, stages
   // digit, then the name in display order right-aligned in 20 bytes.
   std::string written = std::to_string(p.score);
-  written.resize(4, ' ');
-  const int mark = p.stages * (p.mode == 1 ? pass_points_mode1 : pass_points_mode2);
-  written += p.score >= mark ? 'Z' : ' ';
-  written += p.mode == 1 ? 'M' : ' ';
+  written.resize(record_score_bytes, ' ');
+  written += p.score >= pass_mark(p.stages, p.mode == 1) ? record_pass_flag : ' ';
+  written += p.mode == 1 ? record_mode1_letter : ' ';
   written += static_cast<char>('0' + p.stages);
   written += std::string(static_cast<std::size_t>(record_name_bytes) - logical.size(), ' ');
   written += textconv::reverse(logical);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "results/record.h"
 #include "tools/content/source.h"
 
 namespace velor {
@@ -25,13 +26,9 @@ inline constexpr int question_number_byte = 40;
 
 // The subject name of the grid and the page header: 17 cells, centred.
 inline constexpr int subject_name_cells = 17;
-// A preset's name: the editor holds at most 19 bytes, and the record's name
-// field is 20.
-inline constexpr int preset_name_cells = 19;
-inline constexpr int record_name_bytes = 20;
-// The pass mark per completed stage: mode 1 (sequential order) and mode 2.
-inline constexpr int pass_points_mode1 = 210;
-inline constexpr int pass_points_mode2 = 380;
+// A preset's name: the editor holds at most 19 bytes, one less than the
+// record's name field (results/record.h).
+inline constexpr int preset_name_cells = record_name_bytes - 1;
 // The title on line 0 of the second guide page, bytes 23..42.
 inline constexpr int title_first_byte = 23;
 

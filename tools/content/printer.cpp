@@ -132,16 +132,17 @@ std::string print_help(std::string_view content) {
 // follow the record format.
 bool read_preset(std::string_view stored, Preset* p) {
   const std::string written = textconv::reverse(stored);
-  const std::string_view score = std::string_view(written).substr(0, 4);
+  const std::string_view score = std::string_view(written).substr(record_score_at, record_score_bytes);
   int value = 0, digits = 0;
-  while (digits < 4 && score[static_cast<std::size_t>(digits)] >= '0' && score[static_cast<std::size_t>(digits)] <= '9')
+  while (digits < record_score_bytes && score[static_cast<std::size_t>(digits)] >= '0' && score[static_cast<std::size_t>(digits)] <= '9')
     value = value * 10 + (score[static_cast<std::size_t>(digits++)] - '0');
   if (digits == 0 || score.substr(static_cast<std::size_t>(digits)).find_first_not_of(' ') != std::string_view::npos)
     return false;
-  if (written[6] < '0' || written[6] > '7') return false;
+  const char stages = written[record_stages_at];
+  if (stages < '0' || stages > '0' + record_stages_most) return false;
   p->score = value;
-  p->mode = written[5] == 'M' ? 1 : 2;
-  p->stages = written[6] - '0';
+  p->mode = written[record_mode_at] == record_mode1_letter ? 1 : 2;
+  p->stages = stages - '0';
   // The name, in typing order: runs of letters readable, Latin letters as
   // escapes (they are raw bytes of the name).
   std::string_view name = stored.substr(0, record_name_bytes);
@@ -291,8 +292,9 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
     const std::string_view stored = std::string_view(content).substr(static_cast<std::size_t>(at), record_bytes);
     Preset p;
     if (!read_preset(stored, &p)) problem(at, "preset " + std::to_string(i) + " does not follow the record format");
-    if ((stored[5] == 'M') != (i == 1))
-      problem(at + 5, "preset " + std::to_string(i) + ": byte 5 is " + hex_byte(static_cast<unsigned char>(stored[5])) +
+    if ((stored[preset_mode_byte] == record_mode1_letter) != (i == 1))
+      problem(at + preset_mode_byte, "preset " + std::to_string(i) + ": byte 5 is " +
+                                         hex_byte(static_cast<unsigned char>(stored[preset_mode_byte])) +
                           (i == 1 ? "; the first preset needs M (0x4D) there" : "; only the first preset has M there"));
     if (stored[1] == ' ')
       problem(at + 1, "preset " + std::to_string(i) + ": the name's second byte is blank; the results list leaves it out");
