@@ -12,11 +12,9 @@ using namespace pf;
 
 namespace {
 constexpr unsigned char correct_mark = 0xFF;  // first byte of the correct option's line
-constexpr int stage_cards = 24;
-constexpr int last_stage_start = 145;         // first card of stage 7
 
 bool starts_stage(int card) {
-  return card <= last_stage_start && (card - 1) % stage_cards == 0;
+  return card <= last_stage_start && (card - 1) % stage_questions == 0;
 }
 }  // namespace
 

@@ -9,7 +9,7 @@ using namespace pf;
 
 namespace {
 constexpr int items_col = 38;
-constexpr int first_row = 14, last_row = 18;
+constexpr int first_row = sequential_row, last_row = results_row;
 constexpr int first_item = 5, last_item = 7;  // their captions in str
 constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
 
@@ -49,20 +49,20 @@ bool select() {
   flash();
   wor = 0;
   moodd();
-  if (st == 14) {
+  if (st == sequential_row) {
     k_pay = 0;
     tok = 0;
     tik = 0;
     mor = 1;
     porsesh();
-  } else if (st == 16) {
+  } else if (st == stepping_row) {
     k_pay = 0;
     mor = 2;
     moro = 0;
     tok = 0;
     tik = 0;
     porsesh();
-  } else if (st == 18) {
+  } else if (st == results_row) {
     bazkhany();
   }
   const bool ran = khor >= 1;

@@ -13,18 +13,13 @@
 using namespace pf;
 
 namespace {
-constexpr int questions = 168;    // the whole bank, one card each
-constexpr int stage_cards = 24;   // cards in a stage
-constexpr int subjects = 14;
-constexpr int subject_questions = 12;
 constexpr int pitch_top = 25;     // f at the start of every run
 constexpr int chime_factor = 10;  // ff at the start of every run
 
-// Points by attempt: the sequential order (quiz-menu row 14) and the
-// subject-stepping order (row 16, stt 16 or more) pay double.
+// Points by attempt; the subject-stepping order (stt stepping_row or more)
+// pays double.
 constexpr int first_points = 10, second_points = 5;
 constexpr int lost_points = 10;   // added to emtm for every lost question
-constexpr int stepping_row = 16;
 
 constexpr int key_pitch = 61;     // F3's second code, or "="
 constexpr int key_one = 49, key_four = 52;
@@ -101,7 +96,7 @@ void advance() {
   if (mor == 1) {
     ++tek;
   } else {
-    if (moro < subjects - 1) {
+    if (moro < subject_count - 1) {
       ++moro;
     } else {
       moro = 0;
@@ -192,8 +187,8 @@ void lost_question() {
     // The stage starts again from its first card, the score as it stood at
     // the stage's start; the repeated card does not start a stage (keet).
     emt = (marr > 0 && emt >= emtm) ? he_emt : 0;
-    if (mor == 1) tek = stage_cards * marr;
-    ter = static_cast<i16>(stage_cards * marr);
+    if (mor == 1) tek = stage_questions * marr;
+    ter = static_cast<i16>(stage_questions * marr);
     emtm = 0;
     kalat = 0;
     tc(10);
@@ -270,7 +265,7 @@ int porsesh() {
     } else {
       lost_question();
     }
-    if (ter == questions) {
+    if (ter == question_count) {
       end_of_run();
       return 0;
     }

@@ -12,7 +12,6 @@
 using namespace pf;
 
 namespace {
-constexpr int last_card = 168;  // the closing call comes after this card
 
 const char* const banners[7] = {txt::banner1, txt::banner2, txt::banner3, txt::banner4,
                                 txt::banner5, txt::banner6, txt::banner7};
@@ -78,7 +77,7 @@ int marhale() {
 
   if (marha != 1 && ch_18 < 1) {
     if (worr == 1) writ_yaz();
-    if (ter == last_card) return 0;
+    if (ter == question_count) return 0;  // the closing call comes after it
     stage_text();
   }
   ch_18 = 0;

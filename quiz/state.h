@@ -3,8 +3,19 @@
 // end-of-quiz dialog, the results register and the name entry.
 #pragma once
 
+#include "content/layout.h"
 #include "kit/draw.h"
 #include "kit/sound.h"
+
+// The quiz menu's rows, which stand for the question orders: st (and stt
+// during a run) holds one of them.  A run from the sequential row goes
+// through the bank in order and is mode 1 in the results register; one from
+// the subject-stepping row takes question tik of every subject in turn and
+// pays double (mode 2).  The results row opens the results screen; a quiz
+// started from there (continued or preset) runs with its own order's row.
+inline constexpr int sequential_row = 14;
+inline constexpr int stepping_row = 16;
+inline constexpr int results_row = 18;
 
 struct QuizState {
   // Order and position in the question bank.
@@ -28,7 +39,7 @@ struct QuizState {
   // Stages and subject marks.
   i16 marha = 1;      // current stage, 1..7, 8 after the last question
   i16 marr = 0;       // stages completed before the current one
-  i16 mood[14] = {};  // 1 when a question of that subject was lost
+  i16 mood[subject_count] = {};  // 1 when a question of that subject was lost
   i16 md = 0, mdd = 0;  // mod: question index in, subject out
 
   // Flags.

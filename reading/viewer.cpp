@@ -12,7 +12,7 @@ using namespace pf;
 namespace {
 // Key codes the viewers act on.
 
-constexpr int last_subject = 13;
+constexpr int last_subject = subject_count - 1;
 constexpr int last_guide_page = 2;
 constexpr int subject_viewer_page = 3;  // xd while the subject viewer runs
 

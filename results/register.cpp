@@ -40,7 +40,6 @@ constexpr int score_cells = record_score_bytes;
 constexpr int score_second = record_stored_byte(record_score_at + 1);
 // Written byte of the name's second character (logical order).
 constexpr int name_second = record_bytes - 2;
-constexpr int sequential_row = 14, stepping_row = 16;
 
 constexpr int first_list_row = 11, shown_lines = 9;
 constexpr int list_col = 11;

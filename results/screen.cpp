@@ -29,8 +29,6 @@ constexpr int score_col = 2, mode_col = 20, stages_col = 24;
 constexpr char mode2_mark_byte = '\xF5';
 
 constexpr int block_at = progress_block_at, block_bytes = progress_block_bytes;
-constexpr int stage_cards = 24;
-constexpr int sequential_row = 14, stepping_row = 16, results_row = 18;
 constexpr int menu_col = 38;          // column of the quiz menu's items
 constexpr int notice_ms = 3000;       // the passed notice stays this long
 
@@ -120,14 +118,14 @@ bool continue_quiz() {
 
   const int s = written[record_stages_at] - '0';
   marha = static_cast<i16>(s);
-  ter = static_cast<i16>(stage_cards * s);
+  ter = static_cast<i16>(stage_questions * s);
   marr = static_cast<i16>(s - 1);
   number = 1;
   if (written[record_mode_at] == record_mode1_letter) {
     mor = 1;
     tik = 0;
     st = sequential_row;
-    tok = static_cast<i16>(stage_cards * s);
+    tok = static_cast<i16>(stage_questions * s);
   } else {
     mor = 2;
     st = stepping_row;

@@ -24,9 +24,7 @@ constexpr int key_help = 62;    // F4's second code, or ">"
 
 constexpr int shortest_name = 5;   // characters a stored name needs
 constexpr int name_cells = record_name_bytes;  // a name as records hold it: blanks first
-constexpr int results_row = 18;    // the quiz-menu row of the results register
 constexpr int results_item = 7;    // and its caption in str
-constexpr int mode1_row = 14, mode2_row = 16;
 constexpr int preset_bytes_read = 7;
 
 // The field: 22 cells from column 22 on row 17, the text's right end at 42.
@@ -108,12 +106,12 @@ void preset_start() {
   }
   neda[preset_bytes_read] = '\0';
   lp = at;
-  st = neda[preset_mode_byte] == record_mode1_letter ? mode1_row : mode2_row;
+  st = neda[preset_mode_byte] == record_mode1_letter ? sequential_row : stepping_row;
   tik = 5;
   marha = 0;
   // The question order as the quiz menu starts it for the same row, from
   // its first question; tik 5 would step the subject order past the bank.
-  mor = st == mode1_row ? 1 : 2;
+  mor = st == sequential_row ? 1 : 2;
   tok = 0;
   moro = 0;
   if (mor == 2) tik = 0;
