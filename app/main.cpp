@@ -195,8 +195,8 @@ void flash_caption() { press_caption(59, st, 74, 72, 3, 5, 14, str[xx], flash_ms
 void main_menu() {
   do {
     a = static_cast<i16>(kbd_read());
-    if (a == 13 || a == 75) {
-      if (a == 75 && st == 17) continue;
+    if (a == key_enter || a == key_left) {
+      if (a == key_left && st == 17) continue;
       flash_caption();
       if (st == 9) {
         stt = 0;
@@ -205,13 +205,13 @@ void main_menu() {
       if (st == 11) emam();
       if (st == 13) nma_soa();
       if (st == 15) morattab();
-      if (st == 17 && a == 13) {
+      if (st == 17 && a == key_enter) {
         tb(0);
         tc(7);
         con_clear();
         a = exit_key;
       }
-    } else if (a == 72 || a == 80) {
+    } else if (a == key_up || a == key_down) {
       case_7_8();
     } else if (a == 73) {
       if (st > 9) case_7_8();
@@ -257,7 +257,7 @@ int fon_t() {
 
 int case_7_8() {
   draw_caption(xx, st, 1);
-  if (a == 72) {
+  if (a == key_up) {
     if (st > 9) {
       --xx;
       st = static_cast<i16>(st - 2);
@@ -268,7 +268,7 @@ int case_7_8() {
   } else if (a == 73) {
     xx = 0;
     st = 9;
-  } else if (a == 80) {
+  } else if (a == key_down) {
     if (st < 17) {
       ++xx;
       st = static_cast<i16>(st + 2);

@@ -84,21 +84,24 @@ inline auto& stem = kit_state.stem;
 extern const char* const str[10];
 extern const char* const sta[14];
 
-// Key codes the screens act on.  An extended key arrives as 0, then one of
-// these scan codes; the letters with the same codes act alike (H is Up,
-// P is Down, K is Left, M is Right...).
-inline constexpr int key_backspace = 8;
-inline constexpr int key_enter = 13;
-inline constexpr int key_esc = 27;
-inline constexpr int key_space = 32;
-inline constexpr int key_up = 72;
-inline constexpr int key_page_up = 73;
-inline constexpr int key_left = 75;
-inline constexpr int key_right = 77;
-inline constexpr int key_down = 80;
-inline constexpr int key_page_down = 81;
-inline constexpr int key_insert = 82;
-inline constexpr int key_delete = 83;
+// Key codes the screens act on (platform/keycodes.h).  An extended key
+// arrives as 0, then one of these scan codes; the characters with the same
+// codes act alike (H is Up, P is Down, K is Left, M is Right, = is F3, > is
+// F4...).
+inline constexpr int key_backspace = pf::keys::backspace;
+inline constexpr int key_enter = pf::keys::enter;
+inline constexpr int key_esc = pf::keys::esc;
+inline constexpr int key_space = ' ';
+inline constexpr int key_f3 = pf::keys::scan::f3;
+inline constexpr int key_f4 = pf::keys::scan::f4;
+inline constexpr int key_up = pf::keys::scan::up;
+inline constexpr int key_page_up = pf::keys::scan::page_up;
+inline constexpr int key_left = pf::keys::scan::left;
+inline constexpr int key_right = pf::keys::scan::right;
+inline constexpr int key_down = pf::keys::scan::down;
+inline constexpr int key_page_down = pf::keys::scan::page_down;
+inline constexpr int key_insert = pf::keys::scan::insert;
+inline constexpr int key_delete = pf::keys::scan::del;
 
 // The pressed-caption flash of the menus and the subject grid: the cells
 // from column col - 1 to saved_to on the caption's row and the row below are

@@ -41,19 +41,19 @@ int sonnd() {
   // The keys change f at once; Enter and Esc both keep what the dialog shows.
   do {
     a = static_cast<i16>(kbd_read());
-    if (a == 75 || a == 77) {
+    if (a == key_left || a == key_right) {
       con_cursor_hidden();
-      if (a == 75 && f > 0) --so;
-      if (a == 77 && f < max_pitch) ++so;
+      if (a == key_left && f > 0) --so;
+      if (a == key_right && f < max_pitch) ++so;
       f = static_cast<i16>(so - bar_col);
       put_at(so - 2, value_row, "     ");
       put_num(so - 1, value_row, f);
       build_bar();
-      if (a == 75) put_at(so, bar_row, " ");
+      if (a == key_left) put_at(so, bar_row, " ");
       put_at(bar_col, bar_row, blook);
       con_cursor_underline();
     }
-  } while (a != 13 && a != 27);
+  } while (a != key_enter && a != key_esc);
 
   a = 0;
   con_restore(14, 6, 54, 18, kuf);

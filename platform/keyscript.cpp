@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/keycodes.h"
+
 namespace pf {
 namespace {
 
@@ -11,11 +13,13 @@ struct Name {
   int first, second;  // second < 0: a one-code key
 };
 
+namespace scan = keys::scan;
 constexpr Name names[] = {
-    {"enter", 13, -1}, {"esc", 27, -1},  {"backspace", 8, -1}, {"space", 32, -1},
-    {"up", 0, 72},     {"down", 0, 80},  {"left", 0, 75},      {"right", 0, 77},
-    {"pgup", 0, 73},   {"pgdn", 0, 81},  {"ins", 0, 82},       {"del", 0, 83},
-    {"f3", 0, 61},     {"f4", 0, 62},
+    {"enter", keys::enter, -1},   {"esc", keys::esc, -1},      {"backspace", keys::backspace, -1},
+    {"space", ' ', -1},           {"up", 0, scan::up},         {"down", 0, scan::down},
+    {"left", 0, scan::left},      {"right", 0, scan::right},   {"pgup", 0, scan::page_up},
+    {"pgdn", 0, scan::page_down}, {"ins", 0, scan::insert},    {"del", 0, scan::del},
+    {"f3", 0, scan::f3},          {"f4", 0, scan::f4},
 };
 
 bool same_name(const std::string& token, const char* name) {

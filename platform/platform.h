@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/keycodes.h"
+
 namespace pf {
 
 inline constexpr int screen_cols = 80;

@@ -21,8 +21,8 @@ constexpr int chime_factor = 10;  // ff at the start of every run
 constexpr int first_points = 10, second_points = 5;
 constexpr int lost_points = 10;   // added to emtm for every lost question
 
-constexpr int key_pitch = 61;     // F3's second code, or "="
-constexpr int key_one = 49, key_four = 52;
+constexpr int key_pitch = key_f3;  // or "="
+constexpr int key_one = '1', key_four = '4';
 
 // Tone of a first wrong attempt: step 50 of the pitch multiplier.
 constexpr int wrong_step = 50;

@@ -20,7 +20,7 @@
 using namespace pf;
 
 namespace {
-constexpr int key_help = 62;    // F4's second code, or ">"
+constexpr int key_help = key_f4;  // or ">"
 
 constexpr int shortest_name = 5;   // characters a stored name needs
 constexpr int name_cells = record_name_bytes;  // a name as records hold it: blanks first
