@@ -16,6 +16,17 @@
 using i16 = std::int16_t;
 using i32 = std::int32_t;
 
+// The main menu's captions: entry k (main_menu_guide .. main_menu_leave) at
+// column 59 of row 9 + 2k, 14 cells wide.  They are named here, beside the
+// menu cursor (so, st, xx), because the screens the menu opens put the
+// cursor back on their own caption when they close.
+inline constexpr int main_menu_col = 59;
+inline constexpr int main_menu_row_step = 2;
+inline constexpr int main_menu_row(int entry) { return 9 + main_menu_row_step * entry; }
+inline constexpr int main_menu_guide = 0, main_menu_subjects = 1, main_menu_browser = 2, main_menu_quiz = 3,
+                     main_menu_leave = 4;
+inline constexpr int main_menu_entries = 5;
+
 struct KitState {
   // Fill character and fill string (pan, blanky).
   char bla[2] = " ";
@@ -34,7 +45,7 @@ struct KitState {
   unsigned char buuf[40] = {};
 
   // Menu highlight and the last key, shared by all menus and grids.
-  i16 so = 59, st = 9, xx = 0;
+  i16 so = main_menu_col, st = main_menu_row(0), xx = 0;
   i16 t = 9, r = 2, nv = 5;
   i16 a = 0;
   i16 stt = 0, xxt = 0;

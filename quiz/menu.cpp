@@ -114,9 +114,9 @@ int morattab() {
     }
   }
 
-  so = 59;
-  xx = 3;
-  st = 15;
+  so = main_menu_col;
+  xx = main_menu_quiz;
+  st = main_menu_row(main_menu_quiz);
   a = 0;
   return 0;
 }

@@ -26,8 +26,6 @@ constexpr int normal_bg = 1, highlight_bg = 6, panel_bg = 2, shadow_fg = 8;
 constexpr int flash_pressed_ms = 100;
 constexpr int flash_released_ms = 150;
 
-constexpr int main_menu_col = 59;
-
 bool own_colours(int k) { return k == 4 || k == 13; }
 int normal_fg(int k) { return own_colours(k) ? 13 : 14; }
 int highlight_fg(int k) { return own_colours(k) ? 11 : 15; }

@@ -133,8 +133,8 @@ int rahnama() {
       }
     } else if (a == key_esc) {
       close_window();
-      so = 59;
-      st = 9;
+      so = main_menu_col;
+      st = main_menu_row(main_menu_guide);
       ll = guide_page_offset(0);
     }
   } while (a != key_esc);

@@ -41,9 +41,6 @@ constexpr int score_second = record_stored_byte(record_score_at + 1);
 // Written byte of the name's second character (logical order).
 constexpr int name_second = record_bytes - 2;
 
-constexpr int first_list_row = 11, shown_lines = 9;
-constexpr int list_col = 11;
-
 const char fail_text[8] = " \xC4\xC4\xC4\xC4\xC4 ";  // five rule bytes between blanks
 
 // End of the last whole record.
@@ -75,6 +72,8 @@ i32 search_place(i32 whole) {
   return -1;
 }
 
+// A list line, drawn even when empty (the cursor goes to its row), unlike
+// the results screen's own moves, which leave an empty line alone.
 void draw_line(int n, int row, int background) {
   tb(background);
   if (n >= 1 && n < list_lines) put_at(list_col, row, reead[n]);
@@ -196,7 +195,7 @@ int namayeh2() {
   }
   if (iu == 1) {
     tc(15);
-    for (int k = 1; k <= shown_lines; ++k) draw_line(k, first_list_row - 1 + k, k == 1 ? 2 : 1);
+    for (int k = 1; k <= list_shown_lines; ++k) draw_line(k, list_top_row - 1 + k, k == 1 ? 2 : 1);
   }
   if (stem) {
     file_close(stem);

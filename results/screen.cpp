@@ -18,9 +18,10 @@ using namespace pf;
 
 namespace {
 
-constexpr int list_col = 11;
-constexpr int top_row = 11, bottom_row = 19;
-constexpr int shown_lines = 9;
+constexpr int box_left = results_area_left + 1, box_top = results_area_top;
+constexpr int box_right = results_area_right, box_bottom = results_area_bottom - 1;
+constexpr int top_row = list_top_row, bottom_row = list_top_row + list_shown_lines - 1;
+constexpr int shown_lines = list_shown_lines;
 constexpr int line_cells = 47;
 constexpr int plain = 1, highlight = 2;  // backgrounds of a line
 
@@ -138,7 +139,7 @@ bool continue_quiz() {
   written[record_pass_at] = '\0';
   emt = static_cast<i16>(std::atoi(written));
   trr = 1;
-  con_restore(8, 7, 59, 22, worrod);
+  put_back_results_area();
   ch_18 = 1;
   moodd();
   porsesh();
@@ -200,12 +201,16 @@ bool new_taker() {
 }
 }  // namespace
 
+void put_back_results_area() {
+  con_restore(results_area_left, results_area_top, results_area_right, results_area_bottom, worrod);
+}
+
 int bazkhany() {
-  con_save(8, 7, 59, 22, worrod);
+  con_save(results_area_left, results_area_top, results_area_right, results_area_bottom, worrod);
   tc(14);
   tb(1);
-  pan(9, 7, 59, 21);
-  panj(9, 7, 59, 21);
+  pan(box_left, box_top, box_right, box_bottom);
+  panj(box_left, box_top, box_right, box_bottom);
   put_at(12, 9, txt::res_heading);
   bla[0] = static_cast<char>(0xC4);
   x3 = line_cells;
@@ -218,7 +223,7 @@ int bazkhany() {
   put_at(list_col, top_row, blank);
   tc(8);
   tb(3);
-  say_nav(9, 7, 59, 21);
+  say_nav(box_left, box_top, box_right, box_bottom);
 
   iu = 1;
   namayeh2();
@@ -239,7 +244,7 @@ int bazkhany() {
       if (new_taker()) return 0;
     } else if (a == key_esc) {
       khor = 0;
-      con_restore(8, 7, 59, 22, worrod);
+      put_back_results_area();
       tc(14);
     }
   } while (a != key_esc);

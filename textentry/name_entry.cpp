@@ -192,7 +192,7 @@ int worood() {
     con_restore(14, 5, 51, 22, worro);
   } else {
     // Opened from the results screen: its window goes with the dialog.
-    con_restore(8, 7, 59, 22, worrod);
+    put_back_results_area();
   }
   po = d;
   if (wor > 0 && accepted) preset_start();
