@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "content/layout.h"
+#include "content/lines.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/quiz.h"
@@ -29,21 +30,12 @@ void stage_text() {
 
   tc(11);
   tb(0);
-  stem = file_open(content_file, Mode::read);
-  // A content file that has gone since the start-up leaves the lines empty.
-  if (stem && !file_seek(stem, stage_text_offset(marr - 1))) {
-    file_close(stem);
-    stem = nullptr;
-  }
-  for (int n = 0; n < stage_text_lines; ++n) {
-    std::memset(neda, 0, sizeof neda);
-    if (stem) file_read(stem, neda, stage_text_line_bytes);
-    neda[stage_text_line_bytes] = '\0';
-    put_at(12, 10 + 2 * n, neda);
-  }
-  if (stem) {
-    file_close(stem);
-    stem = nullptr;
+  {
+    ContentLines lines(stage_text_offset(marr - 1), MissingLine::empty_line);
+    for (int n = 0; n < stage_text_lines; ++n) {
+      lines.read(neda, stage_text_line_bytes);
+      put_at(12, 10 + 2 * n, neda);
+    }
   }
 
   kbd_read();

@@ -5,6 +5,7 @@
 
 #include "app/main.h"
 #include "content/layout.h"
+#include "content/lines.h"
 #include "reading/reading.h"
 
 using namespace pf;
@@ -58,18 +59,11 @@ int nma_namyeh() {
   }
   const i32 offset = er == 1 ? ll : subject_page_offset(xx);
 
-  // Bytes that a read does not get (a file shortened or gone since the
-  // start-up) show as blanks; a zero byte ends the line where it stands.
-  stem = file_open(content_file, Mode::read);
-  if (stem) file_seek(stem, offset);
+  ContentLines lines(offset, MissingLine::blank_cells);
   for (int n = 0; n < page_lines; ++n) {
-    std::memset(neda, ' ', page_line_bytes);
-    if (stem) file_read(stem, neda, page_line_bytes);
-    neda[page_line_bytes] = '\0';
+    lines.read(neda, page_line_bytes);
     put_at(text_col, text_row + n, neda);
   }
-  if (stem) file_close(stem);
-  stem = nullptr;
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "content/layout.h"
+#include "content/lines.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -41,21 +42,12 @@ void put_help_away() {
 // in the field's colours.
 void show_help() {
   con_save(2, 1, 78, 15, kuf);
-  stem = file_open(content_file, Mode::read);
-  // A content file that has gone since the start-up leaves the lines empty.
-  if (stem && !file_seek(stem, help_page_at)) {
-    file_close(stem);
-    stem = nullptr;
-  }
-  for (int n = 1; n <= help_lines; ++n) {
-    std::memset(nmad, 0, sizeof nmad);
-    if (stem) file_read(stem, nmad, help_line_bytes);
-    nmad[help_line_bytes] = '\0';
-    put_at(3, n, nmad);
-  }
-  if (stem) {
-    file_close(stem);
-    stem = nullptr;
+  {
+    ContentLines lines(help_page_at, MissingLine::empty_line);
+    for (int n = 1; n <= help_lines; ++n) {
+      lines.read(nmad, help_line_bytes);
+      put_at(3, n, nmad);
+    }
   }
   con_goto(oc - static_cast<int>(std::strlen(jos)), od);
   entry_state.pf = 1;
@@ -96,15 +88,8 @@ void enter() {
 // A quiz for a preset slot of the results screen: the mode from the preset
 // record of the same line in the content file.
 void preset_start() {
-  std::memset(neda, 0, sizeof neda);
   const i32 at = preset_offset(i);
-  stem = file_open(content_file, Mode::read);
-  if (stem) {
-    if (file_seek(stem, at)) file_read(stem, neda, preset_bytes_read);
-    file_close(stem);
-    stem = nullptr;
-  }
-  neda[preset_bytes_read] = '\0';
+  ContentLines(at, MissingLine::empty_line).read(neda, preset_bytes_read);
   lp = at;
   st = neda[preset_mode_byte] == record_mode1_letter ? sequential_row : stepping_row;
   tik = 5;
