@@ -9,7 +9,6 @@
 
 #include "content/layout.h"
 #include "kit/sound.h"
-#include "platform/font.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/app.h"
@@ -225,9 +224,6 @@ void main_menu() {
 }
 }  // namespace
 
-const char* const str[10] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
-                             txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
-
 int ebteda() {
   con_cursor_hidden();
   tb(0);
@@ -244,15 +240,15 @@ int fon_t() {
   if (!stem) return 0;
   bool got = false;
   if (file_seek_end(stem)) {
-    ll = file_tell(stem) - fontprog_bytes;
-    got = ll >= 0 && file_seek(stem, ll) && file_read(stem, buff, fontprog_bytes) == fontprog_bytes;
+    ll = file_tell(stem) - font_program_bytes;
+    got = ll >= 0 && file_seek(stem, ll) && file_read(stem, buff, font_program_bytes) == font_program_bytes;
   }
   file_close(stem);
   stem = nullptr;
   if (!got) return 0;
   stem = file_open(font_program_file, Mode::write_binary);
   if (!stem) return 0;
-  file_write(stem, buff, fontprog_bytes);
+  file_write(stem, buff, font_program_bytes);
   file_close(stem);
   stem = nullptr;
   return 0;

@@ -4,7 +4,6 @@
 // curtain sweep.
 #include <cstring>
 
-#include "app/main.h"
 #include "browser/browser.h"
 #include "content/layout.h"
 #include "content/lines.h"

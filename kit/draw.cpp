@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quiz/state.h"
+#include "texts/kit.h"
 
 using namespace pf;
 
@@ -111,3 +111,6 @@ void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg,
   con_restore(col - 1, row, saved_to, row + 1, bufff);
   wait_ms(released_ms);
 }
+
+const char* const str[10] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
+                             txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};

@@ -37,7 +37,7 @@ struct KitState {
   // Save buffers; a buffer is shared by windows that are never open together.
   unsigned char nama[2500] = {};
   unsigned char bufff[2500] = {};
-  unsigned char buff[4126] = {};
+  unsigned char buff[pf::font_program_bytes] = {};
   unsigned char bufu[2500] = {};
   unsigned char kuf[3000] = {};
   unsigned char worro[2500] = {};
@@ -58,6 +58,11 @@ struct KitState {
 
   // The one file stream in use.
   pf::File* stem = nullptr;
+
+  // 1 while the end-of-quiz dialog runs the name entry and store path (a
+  // flag of the quiz, kept here because say_nav draws over that dialog in
+  // its own way).
+  i16 k_pay = 0;
 };
 inline KitState kit_state;
 
@@ -87,13 +92,12 @@ inline auto& nmad = kit_state.nmad;
 inline auto& er = kit_state.er;
 inline auto& ll = kit_state.ll;
 inline auto& stem = kit_state.stem;
+inline auto& k_pay = kit_state.k_pay;
 
-// Caption tables: str (main menu 0-4 and quiz menu 5-7, 14 characters;
-// end-of-quiz buttons 8 and 9, 12 characters) and sta (the fourteen subject
-// names, 17 characters each, in subject order).  Display code page, visual
-// order, NUL-terminated.
+// The caption table str: main menu 0-4 and quiz menu 5-7, 14 characters;
+// end-of-quiz buttons 8 and 9, 12 characters.  Display code page, visual
+// order, NUL-terminated.  (The subject names, sta, are in reading/reading.h.)
 extern const char* const str[10];
-extern const char* const sta[14];
 
 // Key codes the screens act on (platform/keycodes.h).  An extended key
 // arrives as 0, then one of these scan codes; the characters with the same

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "quiz/state.h"
+#include "reading/reading.h"
 #include "texts/quiz.h"
 
 using namespace pf;

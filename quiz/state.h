@@ -58,7 +58,6 @@ struct QuizState {
   char name_avval[22] = "";  // 20 characters, blanks first, display order; or empty
   char k_nama[60] = "";      // the name written into full records
   i16 number = 0;            // length of the name last entered
-  i16 k_pay = 0;             // 1 while the end dialog runs the name entry and store path
   i32 lp = 0;                // file position of the record being continued
   i16 po = 0, d = 0;         // the key that ended the name entry: 13 accepted, 27 cancelled
 };
@@ -95,7 +94,6 @@ inline auto& nam = quiz_state.nam;
 inline auto& name_avval = quiz_state.name_avval;
 inline auto& k_nama = quiz_state.k_nama;
 inline auto& number = quiz_state.number;
-inline auto& k_pay = quiz_state.k_pay;
 inline auto& lp = quiz_state.lp;
 inline auto& po = quiz_state.po;
 inline auto& d = quiz_state.d;

@@ -1,7 +1,6 @@
 // The subject grid: the fourteen subject names in two columns of seven on a
 // green panel over the middle of the main window; Enter opens the viewer on
 // the highlighted subject, Esc closes the grid with a curtain sweep.
-#include "app/main.h"
 #include "kit/sound.h"
 #include "reading/reading.h"
 

@@ -3,7 +3,6 @@
 // of 72 characters in a window over nearly the whole screen.
 #include <cstring>
 
-#include "app/main.h"
 #include "content/layout.h"
 #include "content/lines.h"
 #include "reading/reading.h"

@@ -5,6 +5,7 @@
 
 #include "tests/scenario_support.h"
 #include "texts/app.h"
+#include "texts/kit.h"
 
 using scenario::Installed;
 using scenario::Outcome;
