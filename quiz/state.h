@@ -1,6 +1,17 @@
 // The state of the running quiz and of its taker, shared by the quiz menu,
 // the quiz run, the card, the stages, the animation, the study advice, the
 // end-of-quiz dialog, the results register and the name entry.
+//
+// The one circle among the program's layers: quiz, results and textentry
+// call each other, and their libraries are linked (and layer-checked) as
+// one group.  The quiz runs the name entry (worood) before a named quiz and
+// from the end-of-quiz dialog, and writes the results record (writ_yaz,
+// nul_jos) and opens the results screen (bazkhany) from its menu; the
+// results screen continues a stored quiz (porsesh) and opens the name entry
+// for a new taker; the name entry starts a preset quiz (porsesh) and puts
+// the results window back (put_back_results_area).  Every other call goes
+// down the layers: kit, content, reading, quiz/results/textentry, browser,
+// app (cmake/program_folders.cmake).
 #pragma once
 
 #include "content/layout.h"
