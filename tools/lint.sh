@@ -35,10 +35,12 @@ sources=$(cd "$root" && find $folders -name '*.cpp' 2>/dev/null | sort)
 header_filter="^$root/($(echo $folders | tr ' ' '|'))/"
 status=0
 
+# The compile commands may come from a gcc build: clang does not know its
+# -Wshadow=local, which TALO_WERROR's -Werror would turn into an error.
 if [ $have_tidy = 1 ]; then
   echo "lint: clang-tidy on $(echo "$sources" | wc -l) files"
   out=$(cd "$root" && echo "$sources" | xargs -P "$(nproc)" -n 4 \
-          clang-tidy -p "$build" --quiet --header-filter="$header_filter" 2>/dev/null \
+          clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option --header-filter="$header_filter" 2>/dev/null \
         | grep -E '(warning|error):' | sort -u)
   if [ -n "$out" ]; then
     echo "$out"
