@@ -106,7 +106,7 @@ void opening_animation() {
     bla[0] = static_cast<char>(0xB6);
     pan(left - 2, top + 1, left + 1, bottom + 1);
     pan(left - 2, bottom - 1, right - 2, bottom + 1);
-    tone(static_cast<i16>(f * right), title_tone_ms);
+    tone(f * right, title_tone_ms);
     top -= 1;
     right += 5;
     bottom += 1;
@@ -196,7 +196,7 @@ void flash_caption() { press_caption(main_menu_col, st, 74, 72, 3, 5, 14, str[xx
 
 void main_menu() {
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (a == key_left && st == last_row) continue;
       flash_caption();
@@ -259,7 +259,7 @@ int case_7_8() {
   if (a == key_up) {
     if (st > first_row) {
       --xx;
-      st = static_cast<i16>(st - main_menu_row_step);
+      st = st - main_menu_row_step;
     } else {
       xx = main_menu_leave;
       st = last_row;
@@ -270,7 +270,7 @@ int case_7_8() {
   } else if (a == key_down) {
     if (st < last_row) {
       ++xx;
-      st = static_cast<i16>(st + main_menu_row_step);
+      st = st + main_menu_row_step;
     } else {
       xx = main_menu_guide;
       st = first_row;

@@ -42,7 +42,7 @@ int nm_so() {
       int row;
       if ((p - first_line_row) % block_rows == 0) {
         tabiee = first == natural_order_mark;
-        satr = static_cast<i16>(p);
+        satr = p;
         row = p;
       } else {
         if (first == natural_order_mark) tabiee = 1;
@@ -80,7 +80,7 @@ int nma_soa() {
   u = 0;
   nm_so();
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_down || a == key_page_down) {
       if (u < question_count) nm_so();
     } else if (a == key_up || a == key_page_up) {

@@ -31,7 +31,7 @@ int sonnd() {
   put_at(21, 11, txt::pitch_scale);
 
   tc(14);
-  so = static_cast<i16>(bar_col + std::strlen(blook));
+  so = bar_col + std::strlen(blook);
   put_num(so - 1, value_row, f);
   put_at(bar_col, bar_row, blook);
   bla[0] = static_cast<char>(0xDF);
@@ -40,12 +40,12 @@ int sonnd() {
 
   // The keys change f at once; Enter and Esc both keep what the dialog shows.
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_left || a == key_right) {
       con_cursor_hidden();
       if (a == key_left && f > 0) --so;
       if (a == key_right && f < max_pitch) ++so;
-      f = static_cast<i16>(so - bar_col);
+      f = so - bar_col;
       put_at(so - 2, value_row, "     ");
       put_num(so - 1, value_row, f);
       build_bar();

@@ -24,7 +24,7 @@ void move(int key) {
   if (key == key_down) {
     if (st < last_row) {
       ++xx;
-      st = static_cast<i16>(st + r);
+      st = st + r;
     } else {
       xx = first_item;
       st = first_row;
@@ -32,7 +32,7 @@ void move(int key) {
   } else {
     if (st > first_row) {
       --xx;
-      st = static_cast<i16>(st - r);
+      st = st - r;
     } else {
       xx = last_item;
       st = last_row;
@@ -96,14 +96,14 @@ int morattab() {
     tc(8);
     tb(2);
     saye(items_col, st, 14);
-    st = static_cast<i16>(st + 2);
+    st = st + 2;
   }
   st = first_row;
   xx = first_item;
   ter = 0;
 
   for (;;) {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (select()) break;
     } else if (a == key_up || a == key_down) {

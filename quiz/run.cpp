@@ -123,8 +123,8 @@ void next_card() {
 void correct_answer() {
   const bool stepping = stt >= stepping_row;
   const int points = fx == 0 ? first_points : second_points;
-  emtt = static_cast<i16>(stepping ? 2 * points : points);
-  emt = static_cast<i16>(emt + emtt);
+  emtt = stepping ? 2 * points : points;
+  emt = emt + emtt;
   emtez();
   tc(10);
   tb(1);
@@ -138,7 +138,7 @@ void correct_answer() {
 
 void first_wrong_attempt() {
   fx = 1;
-  tone(static_cast<i16>(f * wrong_step), wrong_tone_ms);
+  tone(f * wrong_step, wrong_tone_ms);
   // The notice's frame takes the text colour in force: yellow, or light
   // cyan on the first card of a stage that the stage logic has left.
   tb(6);
@@ -157,13 +157,13 @@ void first_wrong_attempt() {
 }
 
 void lost_question() {
-  md = static_cast<i16>(tek);
+  md = tek;
   mod();
   mood[mdd] = 1;
   fx = 0;
   ++kalat;
   advance();
-  emtm = static_cast<i16>(emtm + lost_points);
+  emtm = emtm + lost_points;
   emtez();
   tb(5);
   navar();
@@ -188,7 +188,7 @@ void lost_question() {
     // the stage's start; the repeated card does not start a stage (keet).
     emt = (marr > 0 && emt >= emtm) ? he_emt : 0;
     if (mor == 1) tek = stage_questions * marr;
-    ter = static_cast<i16>(stage_questions * marr);
+    ter = stage_questions * marr;
     emtm = 0;
     kalat = 0;
     tc(10);
@@ -246,7 +246,7 @@ int porsesh() {
   gard = 1;
 
   for (;;) {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_esc) {
       leave_with_esc();
       return 0;
@@ -290,7 +290,7 @@ int emtez() {
 int mod() {
   mdd = 0;
   while (md > subject_questions - 1) {
-    md = static_cast<i16>(md - subject_questions);
+    md = md - subject_questions;
     ++mdd;
   }
   return 0;

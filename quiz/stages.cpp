@@ -63,7 +63,7 @@ int marhale() {
 
   kalat = 0;
   he_emt = emt;
-  emt = static_cast<i16>(emt - emtm);
+  emt = emt - emtm;
   emtm = 0;
   emtez();
 

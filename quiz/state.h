@@ -60,7 +60,6 @@ struct QuizState {
   i16 keet = 0;       // the next card does not start a stage
   i16 bazga = 0;      // the end dialog recorded the result and closed the run
   i16 ch_18 = 0;      // the next boundary is the first of a continued run
-  i16 ket = 0;
 
   // Quiz card lines as drawn.
   char nam[5][50] = {};
@@ -100,7 +99,6 @@ inline auto& khor = quiz_state.khor;
 inline auto& keet = quiz_state.keet;
 inline auto& bazga = quiz_state.bazga;
 inline auto& ch_18 = quiz_state.ch_18;
-inline auto& ket = quiz_state.ket;
 inline auto& nam = quiz_state.nam;
 inline auto& name_avval = quiz_state.name_avval;
 inline auto& k_nama = quiz_state.k_nama;

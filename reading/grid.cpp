@@ -68,45 +68,45 @@ void move_highlight() {
     case key_up:
       if (k > top) {
         --xx;
-        st = static_cast<i16>(st - row_step);
+        st = st - row_step;
       } else {
-        xx = static_cast<i16>(xx + bottom);
+        xx = xx + bottom;
         st = last_row;
       }
       break;
     case key_down:
       if (k < bottom) {
         ++xx;
-        st = static_cast<i16>(st + row_step);
+        st = st + row_step;
       } else {
-        xx = static_cast<i16>(xx - bottom);
+        xx = xx - bottom;
         st = first_row;
       }
       break;
     case key_page_up:
       if (k > top) {
-        xx = static_cast<i16>(xx - k);
+        xx = xx - k;
         st = first_row;
       } else {
-        xx = static_cast<i16>(xx + bottom);
+        xx = xx + bottom;
         st = last_row;
       }
       break;
     case key_page_down:
       if (k < bottom) {
-        xx = static_cast<i16>(xx + bottom - k);
+        xx = xx + bottom - k;
         st = last_row;
       } else {
-        xx = static_cast<i16>(xx - bottom);
+        xx = xx - bottom;
         st = first_row;
       }
       break;
     default:  // Left and Right: the other column, same row
       if (so == right_col) {
-        xx = static_cast<i16>(xx + per_column);
+        xx = xx + per_column;
         so = left_col;
       } else {
-        xx = static_cast<i16>(xx - per_column);
+        xx = xx - per_column;
         so = right_col;
       }
       break;
@@ -123,7 +123,7 @@ int emam() {
   xx = 0;
   so = right_col;
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     switch (a) {
       case key_enter:
         flash_name();

@@ -10,8 +10,6 @@
 using namespace pf;
 
 namespace {
-// Key codes the viewers act on.
-
 constexpr int last_subject = subject_count - 1;
 constexpr int last_guide_page = 2;
 constexpr int subject_viewer_page = 3;  // xd while the subject viewer runs
@@ -80,7 +78,7 @@ int namayesh() {
   xd = subject_viewer_page;
   draw_page();
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_up || a == key_page_up) {
       if (xx > 0) {
         --xx;
@@ -111,7 +109,7 @@ int rahnama() {
   xx = -1;
   flesh();
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_up || a == key_page_up) {
       if (xd > 0) {
         --xd;

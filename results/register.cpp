@@ -104,7 +104,7 @@ int writ_yaz() {
   file_seek_end(stem);
   e = file_tell(stem);
   const i32 whole = whole_end(e);
-  trr = static_cast<i16>(k_pay == 1 ? 1 : done);
+  trr = k_pay == 1 ? 1 : done;
   // A quiz continued from the results screen: lp is the progress block of
   // its record.  After a preset start lp is a position in the content file,
   // which is no progress block of this file.
@@ -147,7 +147,7 @@ int writ_yaz() {
 
   if (file_close(stem) != 0) ok = false;  // not on the disk
   stem = nullptr;
-  yaz = static_cast<i16>(ok ? 1 : -1);
+  yaz = ok ? 1 : -1;
   return 0;
 }
 

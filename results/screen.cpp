@@ -55,7 +55,7 @@ void up() {
     --i;
     draw_line(i, ster, highlight);
   } else {
-    se = static_cast<i16>(i - 1);
+    se = i - 1;
     for (int k = 0; k < shown_lines; ++k) draw_line(se + k, top_row + k, k == 0 ? highlight : plain);
     i = se;
     ster = top_row;
@@ -69,10 +69,10 @@ void down() {
     ++i;
     draw_line(i, ster, highlight);
   } else {
-    se = static_cast<i16>(i - 7);
+    se = i - 7;
     for (int k = 0; k < shown_lines; ++k)
       draw_line(se + k, top_row + k, k == shown_lines - 1 ? highlight : plain);
-    i = static_cast<i16>(se + 8);
+    i = se + 8;
     ster = bottom_row;
   }
 }
@@ -110,7 +110,6 @@ bool continue_quiz() {
     sond();
     return false;
   }
-  ket = 1;
   wor = 1;
   lp = at;
   // Only has to be non-empty, so that the continued quiz keeps recording.
@@ -118,15 +117,15 @@ bool continue_quiz() {
   name_avval[block_bytes] = '\0';
 
   const int s = written[record_stages_at] - '0';
-  marha = static_cast<i16>(s);
-  ter = static_cast<i16>(stage_questions * s);
-  marr = static_cast<i16>(s - 1);
+  marha = s;
+  ter = stage_questions * s;
+  marr = s - 1;
   number = 1;
   if (written[record_mode_at] == record_mode1_letter) {
     mor = 1;
     tik = 0;
     st = sequential_row;
-    tok = static_cast<i16>(stage_questions * s);
+    tok = stage_questions * s;
   } else {
     mor = 2;
     st = stepping_row;
@@ -137,7 +136,7 @@ bool continue_quiz() {
     tik = mode2_places[s].tik;
   }
   written[record_pass_at] = '\0';
-  emt = static_cast<i16>(std::atoi(written));
+  emt = std::atoi(written);
   trr = 1;
   put_back_results_area();
   ch_18 = 1;
@@ -233,7 +232,7 @@ int bazkhany() {
   tb(plain);
 
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_up) {
       if (i > 1) up();
     } else if (a == key_down) {

@@ -61,7 +61,7 @@ void enter() {
   std::strcpy(name, jos);
   for (int k = static_cast<int>(std::strlen(name)) - 1; k >= 1 && name[k] == ' '; --k) name[k] = '\0';
   const int length = static_cast<int>(std::strlen(name));
-  number = static_cast<i16>(length);
+  number = length;
 
   if (length < shortest_name && (k_pay > 0 || st == results_row)) {
     sond();
@@ -144,8 +144,8 @@ int worood() {
   od = field_row;
 
   do {
-    v = static_cast<i16>(kbd_read());
-    d = v == 0 ? static_cast<i16>(kbd_read()) : v;
+    v = kbd_read();
+    d = v == 0 ? kbd_read() : v;
     if (d == key_backspace) {
       edit_hosh2();
     } else if (d == key_delete) {
