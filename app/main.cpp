@@ -13,6 +13,8 @@
 #include "results/state.h"
 #include "texts/app.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -283,7 +285,7 @@ int case_7_8() {
   return 0;
 }
 
-int talo::main() {
+int main() {
   std::memcpy(nmad, txt::footer, sizeof txt::footer);
   bla[0] = ' ';
   bla[1] = '\0';
@@ -329,3 +331,5 @@ int talo::main() {
   con_cursor_underline();
   return 0;
 }
+
+}  // namespace talo

@@ -5,6 +5,8 @@
 #include "kit/draw.h"
 #include "reading/reading.h"
 
+namespace talo {
+
 struct StartupState {
   i16 it = 0;               // which notice ebteda shows: 1 program file missing, 0 content file
   char chikk[100] = {};     // the title check bytes, then the 81 preset bytes
@@ -30,3 +32,5 @@ int case_7_8();
 // Every subsystem's globals back to their start values (for tests that run
 // the program's routines more than once in one process).
 void reset_program_state();
+
+}  // namespace talo

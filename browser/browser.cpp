@@ -9,6 +9,8 @@
 #include "content/lines.h"
 #include "kit/sound.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -95,3 +97,5 @@ int nma_soa() {
   a = 0;  // the Esc that closed the browser is not the main menu's
   return 0;
 }
+
+}  // namespace talo

@@ -5,6 +5,8 @@
 
 #include "kit/draw.h"
 
+namespace talo {
+
 struct BrowserState {
   i32 l = 0;            // offset of question record 0 in the content file
   i32 u = 0;            // questions up to and including the last one on screen
@@ -22,3 +24,5 @@ inline auto& satr = browser_state.satr;
 
 int nma_soa();  // the question browser
 int nm_so();    // draws the three questions from record u on, then u += 3
+
+}  // namespace talo

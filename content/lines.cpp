@@ -5,6 +5,8 @@
 #include "content/layout.h"
 #include "kit/draw.h"
 
+namespace talo {
+
 ContentLines::ContentLines(std::int32_t at, MissingLine missing) : missing_(missing) {
   stem = pf::file_open(content_file, pf::Mode::read);
   if (stem && !pf::file_seek(stem, at)) {
@@ -27,3 +29,5 @@ void ContentLines::read(char* line, std::size_t capacity, int bytes) {
   if (stem) pf::file_read(stem, line, bytes);
   line[bytes] = '\0';
 }
+
+}  // namespace talo

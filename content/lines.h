@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace talo {
+
 enum class MissingLine { blank_cells, empty_line };
 
 class ContentLines {
@@ -36,3 +38,5 @@ class ContentLines {
  private:
   MissingLine missing_;
 };
+
+}  // namespace talo

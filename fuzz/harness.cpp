@@ -175,8 +175,8 @@ int watch_mkdir(const char* path, mode_t mode) {
 bool fill_is_blank(bool at_key_read) {
   const pf::Screen& s = pf::screen();
   const bool pitch_dialog =
-      at_key_read && static_cast<unsigned char>(bla[0]) == 0xDF && s.cursor_visible && s.cursor_row == 15;
-  return (bla[0] == ' ' || pitch_dialog) && bla[1] == '\0';
+      at_key_read && static_cast<unsigned char>(talo::bla[0]) == 0xDF && s.cursor_visible && s.cursor_row == 15;
+  return (talo::bla[0] == ' ' || pitch_dialog) && talo::bla[1] == '\0';
 }
 
 // Headless, with the checks of every key read.
@@ -325,7 +325,7 @@ Result run(const Run& r) {
   // sandbox's, during the run only.
   if (::chdir(b.cwd.c_str()) != 0) fail("chdir to the sandbox failed");
   Watcher backend;
-  reset_program_state();
+  talo::reset_program_state();
   pf::Setup setup;
   setup.backend = &backend;
   setup.keys = r.keys;

@@ -5,6 +5,8 @@
 
 #include "texts/kit.h"
 
+namespace talo {
+
 using namespace pf;
 
 int tc(int s) {
@@ -114,3 +116,5 @@ void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg,
 
 const char* const str[10] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
                              txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
+
+}  // namespace talo

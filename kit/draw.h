@@ -6,12 +6,16 @@
 // State lives in named globals with short names.  Each subsystem groups its
 // globals in one struct with their start values; the short names are
 // references into it, so resetting the struct resets the subsystem (tests
-// use reset_program_state(), app/main.h).
+// use reset_program_state(), app/main.h).  The program's globals and
+// routines are all in namespace talo; the file formats (content/layout.h,
+// results/record.h), which the tools share, are not.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
+
+namespace talo {
 
 using i16 = std::int16_t;
 using i32 = std::int32_t;
@@ -152,3 +156,5 @@ int say_nav(int x, int y, int x1, int y1);
 void put_at(int col, int row, const char* s);
 // Write a number in decimal ("%d") at a position.
 void put_num(int col, int row, long n);
+
+}  // namespace talo

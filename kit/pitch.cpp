@@ -3,6 +3,8 @@
 #include "kit/sound.h"
 #include "texts/kit.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -62,3 +64,5 @@ int sonnd() {
   tb(1);
   return 0;
 }
+
+}  // namespace talo

@@ -1,5 +1,7 @@
 #include "kit/sound.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -49,3 +51,5 @@ int zang() {
   gard = gard < 5 ? gard + 1 : 1;
   return 0;
 }
+
+}  // namespace talo

@@ -8,6 +8,8 @@
 #include "reading/reading.h"
 #include "texts/quiz.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -68,3 +70,5 @@ int motal() {
   tb(1);
   return 0;
 }
+
+}  // namespace talo

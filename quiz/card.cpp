@@ -9,6 +9,8 @@
 #include "content/lines.h"
 #include "quiz/state.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -71,3 +73,5 @@ int pansoal() {
   put_at(13, 18, "                 ");
   return 0;
 }
+
+}  // namespace talo

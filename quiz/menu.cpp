@@ -5,6 +5,8 @@
 #include "quiz/state.h"
 #include "results/state.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -120,3 +122,5 @@ int morattab() {
   a = 0;
   return 0;
 }
+
+}  // namespace talo

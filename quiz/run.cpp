@@ -10,6 +10,8 @@
 #include "textentry/entry.h"
 #include "texts/quiz.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -311,3 +313,5 @@ int cas_27() {
   tc(14);
   return 0;
 }
+
+}  // namespace talo

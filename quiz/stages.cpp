@@ -10,6 +10,8 @@
 #include "results/state.h"
 #include "texts/quiz.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -75,3 +77,5 @@ int marhale() {
   ch_18 = 0;
   return 0;
 }
+
+}  // namespace talo

@@ -18,6 +18,8 @@
 #include "kit/draw.h"
 #include "kit/sound.h"
 
+namespace talo {
+
 // The quiz menu's rows, which stand for the question orders: st (and stt
 // during a run) holds one of them.  A run from the sequential row goes
 // through the bank in order and is mode 1 in the results register; one from
@@ -126,3 +128,5 @@ int motal();
 int payan();
 // Quiz menu.
 int morattab();
+
+}  // namespace talo

@@ -8,6 +8,8 @@
 #include "kit/sound.h"
 #include "quiz/state.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -80,3 +82,5 @@ int navar() {
   put_at(14, row, " ");
   return 0;
 }
+
+}  // namespace talo

@@ -4,6 +4,8 @@
 #include "kit/sound.h"
 #include "reading/reading.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -152,3 +154,5 @@ int emam() {
   a = 0;  // the Esc that closed the grid is not the main menu's
   return 0;
 }
+
+}  // namespace talo

@@ -5,6 +5,8 @@
 #include "content/layout.h"
 #include "kit/draw.h"
 
+namespace talo {
+
 // The fourteen subject names, 17 characters each, in subject order: display
 // code page, visual order, NUL-terminated.
 extern const char* const sta[subject_count];
@@ -23,3 +25,5 @@ int emam();        // the subject grid, opened from the main menu
 int namayesh();    // the subject viewer on subject xx
 int nma_namyeh();  // draws the header (subject pages) and the 21 lines of the page
 int flesh();       // draws the arrows of the pages before and after
+
+}  // namespace talo

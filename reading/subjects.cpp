@@ -3,8 +3,12 @@
 #include "reading/reading.h"
 #include "texts/subjects.h"
 
+namespace talo {
+
 const char* const sta[subject_count] = {
     txt::sta_text[0],  txt::sta_text[1],  txt::sta_text[2],  txt::sta_text[3],  txt::sta_text[4],
     txt::sta_text[5],  txt::sta_text[6],  txt::sta_text[7],  txt::sta_text[8],  txt::sta_text[9],
     txt::sta_text[10], txt::sta_text[11], txt::sta_text[12], txt::sta_text[13],
 };
+
+}  // namespace talo

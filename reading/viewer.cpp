@@ -7,6 +7,8 @@
 #include "content/lines.h"
 #include "reading/reading.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -135,3 +137,5 @@ int rahnama() {
   con_cursor_hidden();
   return 0;
 }
+
+}  // namespace talo

@@ -24,6 +24,8 @@
 #include "textentry/entry.h"
 #include "texts/results.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -203,3 +205,5 @@ int namayeh2() {
   }
   return 0;
 }
+
+}  // namespace talo

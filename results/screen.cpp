@@ -14,6 +14,8 @@
 #include "textentry/entry.h"
 #include "texts/results.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -250,3 +252,5 @@ int bazkhany() {
   a = 0;  // the quiz menu does not take the same Esc
   return 0;
 }
+
+}  // namespace talo

@@ -10,6 +10,8 @@
 
 #include "kit/draw.h"
 
+namespace talo {
+
 struct ResultsState {
   char bazkh[50] = "";    // the results file's path
 
@@ -67,3 +69,5 @@ int bazkhany();   // the results screen
 int writ_yaz();   // writes the running quiz's record
 int nul_jos();    // stores an anonymous quiz's result under the name just entered
 int namayeh2();   // reads the records into the list lines
+
+}  // namespace talo

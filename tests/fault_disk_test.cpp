@@ -27,6 +27,8 @@
 #include "results/state.h"
 #include "tests/scenario_quiz_fixture.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -66,7 +66,7 @@ class InProcess {
  public:
   explicit InProcess(const std::string& content) : box_(content), old_cwd_(std::filesystem::current_path()) {
     std::filesystem::current_path(box_.cwd());
-    reset_program_state();
+    talo::reset_program_state();
     pf::Setup setup;
     setup.backend = &recorder;
     setup.drive_c = box_.drive_c().string();

@@ -32,6 +32,8 @@
 #include "platform/runtime.h"
 #include "tests/scenario_quiz_fixture.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -27,6 +27,8 @@
 #include "tests/scenario_support.h"
 #include "texts/kit.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "platform/runtime.h"
 #include "tests/scenario_support.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 using scenario::Installed;
 using scenario::Outcome;

@@ -10,6 +10,8 @@
 #include "content/lines.h"
 #include "tests/inprocess.h"
 
+using namespace talo;
+
 namespace {
 
 struct Case {

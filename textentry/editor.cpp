@@ -11,6 +11,8 @@
 #include "quiz/state.h"
 #include "textentry/entry.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -236,3 +238,5 @@ int case_7_5() {
   con_goto(oe, od);
   return 0;
 }
+
+}  // namespace talo

@@ -18,6 +18,8 @@
 #include "textentry/entry.h"
 #include "texts/textentry.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -183,3 +185,5 @@ int worood() {
   if (wor > 0 && accepted) preset_start();
   return 0;
 }
+
+}  // namespace talo
