@@ -36,11 +36,13 @@ inline constexpr int last_stage_start = (stage_count - 1) * stage_questions + 1;
 // Guide pages: 3 pages of 21 lines x 72 bytes; page 1 carries the title
 // check text in its line 0, bytes 23..42 (offsets 57143..57162), reversed.
 inline constexpr std::int32_t guide_pages_at = 55608;
+inline constexpr int guide_page_count = 3;
 inline constexpr std::int32_t title_check_at = 57143;
 inline constexpr int title_check_bytes = 20;
 
 // Stage texts: 6 texts of 5 lines x 60 bytes; text j is shown before stage j + 2.
 inline constexpr std::int32_t stage_texts_at = 60144;
+inline constexpr int stage_text_count = stage_count - 1;  // 6
 inline constexpr int stage_text_lines = 5;
 inline constexpr int stage_text_line_bytes = 60;
 inline constexpr std::int32_t stage_text_bytes = stage_text_lines * stage_text_line_bytes;  // 300
@@ -56,7 +58,8 @@ inline constexpr int frame_marks_bytes = 9;
 // Preset result records: 3 records of 27 bytes (results/record.h), the
 // file's last 81 bytes.
 inline constexpr std::int32_t presets_at = 63084;
-inline constexpr int preset_bytes = 81;
+inline constexpr int preset_count = 3;
+inline constexpr int preset_bytes = preset_count * record_bytes;  // 81
 // The name entry's preset start takes its question order from stored byte 5
 // of the preset record (a byte of the name): the mode letter there starts
 // the sequential order.
@@ -71,10 +74,9 @@ inline constexpr std::int32_t preset_offset(int i) { return presets_at + record_
 
 static_assert(question_offset(0) == subject_page_offset(subject_count));
 static_assert(guide_page_offset(0) == question_offset(question_count));
-static_assert(stage_texts_at == guide_page_offset(3));
-static_assert(help_page_at == stage_text_offset(6));
+static_assert(stage_texts_at == guide_page_offset(guide_page_count));
+static_assert(help_page_at == stage_text_offset(stage_text_count));
 static_assert(presets_at == help_page_at + help_lines * help_line_bytes);
 static_assert(content_size == presets_at + preset_bytes);
-static_assert(preset_bytes == 3 * record_bytes);
 static_assert(title_check_at == guide_page_offset(1) + 23);
 static_assert(frame_marks_at == help_page_at + 14 * help_line_bytes + 67);

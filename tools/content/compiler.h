@@ -6,17 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "content/layout.h"
 #include "results/record.h"
 #include "tools/content/source.h"
 
 namespace velor {
 
-inline constexpr int subject_count = 14;
-inline constexpr int questions_per_subject = 12;
-inline constexpr int options_per_question = 4;
-inline constexpr int guide_page_count = 3;
-inline constexpr int stage_text_count = 6;
-inline constexpr int preset_count = 3;
+// The bank's shape and the regions' counts are those of content/layout.h.
+inline constexpr int options_per_question = question_lines - 1;
 
 // A question or option line: byte 0 is the marker, the text ends at byte 39,
 // byte 40 stays blank for the number the question browser prints there.

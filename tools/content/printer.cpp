@@ -67,7 +67,7 @@ std::string print_subject(std::string_view content, int k) {
   out += "@name موضوع " + persian_number(k) + "\n@page\n";
   out += print_block(content, subject_page_offset(k), page_shape);
   out += "@questions\n";
-  for (int q = 12 * k; q < 12 * k + 12; ++q) {
+  for (int q = subject_questions * k; q < subject_questions * (k + 1); ++q) {
     const std::int32_t at = question_offset(q);
     for (int n = 0; n < question_lines; ++n) {
       const std::string_view bytes = line_of(content, at + n * question_line_bytes, question_line_bytes);
@@ -81,7 +81,7 @@ std::string print_subject(std::string_view content, int k) {
       if (!known) out += "# byte 0 of the next line is " + hex_byte(marker) + ": no source line keeps it\n";
       out += mark + " " + print_question_text(bytes) + "\n";
     }
-    if (q != 12 * k + 11) out += "\n";
+    if (q != subject_questions * (k + 1) - 1) out += "\n";
   }
   return out;
 }
@@ -256,7 +256,7 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
   int natural = 0;
   for (int q = 0; q < question_count; ++q) {
     const std::int32_t at = question_offset(q);
-    const std::string name = "question " + std::to_string(q + 1) + " (subject " + two_digits(q / 12) + ")";
+    const std::string name = "question " + std::to_string(q + 1) + " (subject " + two_digits(q / subject_questions) + ")";
     int marked = 0;
     for (int n = 0; n < question_lines; ++n) {
       const std::int32_t line = at + n * question_line_bytes;
