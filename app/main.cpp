@@ -10,10 +10,11 @@
 #include "app/emblem.h"
 #include "content/layout.h"
 #include "kit/sound.h"
-#include "platform/font.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/app.h"
+
+namespace talo {
 
 using namespace pf;
 
@@ -27,6 +28,9 @@ constexpr int title_tone_ms = 20;
 // Pressed-caption flash of the main menu.
 constexpr int flash_ms = 70;
 constexpr int exit_key = 500;  // the value of a that ends the menu
+constexpr int first_row = main_menu_row(main_menu_guide);
+constexpr int last_row = main_menu_row(main_menu_leave);
+constexpr int caption_cells = 14;
 
 
 bool content_file_accepted() {
@@ -101,7 +105,7 @@ void opening_animation() {
     bla[0] = static_cast<char>(0xB6);
     pan(left - 2, top + 1, left + 1, bottom + 1);
     pan(left - 2, bottom - 1, right - 2, bottom + 1);
-    tone(static_cast<i16>(f * right), title_tone_ms);
+    tone(f * right, title_tone_ms);
     top -= 1;
     right += 5;
     bottom += 1;
@@ -114,7 +118,7 @@ void opening_animation() {
 void draw_caption(int entry, int row, int background) {
   tc(14);
   tb(background);
-  put_at(59, row, str[entry]);
+  put_at(main_menu_col, row, str[entry]);
 }
 
 void draw_main_window() {
@@ -122,11 +126,11 @@ void draw_main_window() {
   tb(3);
   panj(7, 1, 75, 24);
 
-  for (int entry = 0; entry < 5; ++entry) {
-    draw_caption(entry, 9 + 2 * entry, entry == 0 ? nv : 1);
+  for (int entry = 0; entry < main_menu_entries; ++entry) {
+    draw_caption(entry, main_menu_row(entry), entry == 0 ? nv : 1);
     tc(8);
     tb(3);
-    saye(59, 9 + 2 * entry, 14);
+    saye(main_menu_col, main_menu_row(entry), caption_cells);
   }
 
   tc(1);
@@ -180,45 +184,42 @@ void draw_main_window() {
   tb(3);
   put_at(15, 21, txt::version_caption);
 
-  st = 9;
-  xx = 0;
+  st = first_row;
+  xx = main_menu_guide;
 }
 
-// Captions are 14 cells: the flash saves up to column 74 and blanks up to 72.
-void flash_caption() { press_caption(59, st, 74, 72, 3, 5, 14, str[xx], flash_ms, flash_ms); }
+// The flash saves up to column 74 and blanks up to 72.
+void flash_caption() { press_caption(main_menu_col, st, 74, 72, 3, 5, 14, str[xx], flash_ms, flash_ms); }
 
 void main_menu() {
   do {
-    a = static_cast<i16>(kbd_read());
-    if (a == 13 || a == 75) {
-      if (a == 75 && st == 17) continue;
+    a = kbd_read();
+    if (a == key_enter || a == key_left) {
+      if (a == key_left && st == last_row) continue;
       flash_caption();
-      if (st == 9) {
+      if (st == main_menu_row(main_menu_guide)) {
         stt = 0;
         rahnama();
       }
-      if (st == 11) emam();
-      if (st == 13) nma_soa();
-      if (st == 15) morattab();
-      if (st == 17 && a == 13) {
+      if (st == main_menu_row(main_menu_subjects)) emam();
+      if (st == main_menu_row(main_menu_browser)) nma_soa();
+      if (st == main_menu_row(main_menu_quiz)) morattab();
+      if (st == last_row && a == key_enter) {
         tb(0);
         tc(7);
         con_clear();
         a = exit_key;
       }
-    } else if (a == 72 || a == 80) {
+    } else if (a == key_up || a == key_down) {
       case_7_8();
-    } else if (a == 73) {
-      if (st > 9) case_7_8();
-    } else if (a == 81) {
-      if (st < 17) case_7_8();
+    } else if (a == key_page_up) {
+      if (st > first_row) case_7_8();
+    } else if (a == key_page_down) {
+      if (st < last_row) case_7_8();
     }
   } while (a != exit_key);
 }
 }  // namespace
-
-const char* const str[10] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
-                             txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
 
 int ebteda() {
   con_cursor_hidden();
@@ -236,15 +237,15 @@ int fon_t() {
   if (!stem) return 0;
   bool got = false;
   if (file_seek_end(stem)) {
-    ll = file_tell(stem) - fontprog_bytes;
-    got = ll >= 0 && file_seek(stem, ll) && file_read(stem, buff, fontprog_bytes) == fontprog_bytes;
+    ll = file_tell(stem) - font_program_bytes;
+    got = ll >= 0 && file_seek(stem, ll) && file_read(stem, buff, font_program_bytes) == font_program_bytes;
   }
   file_close(stem);
   stem = nullptr;
   if (!got) return 0;
   stem = file_open(font_program_file, Mode::write_binary);
   if (!stem) return 0;
-  file_write(stem, buff, fontprog_bytes);
+  file_write(stem, buff, font_program_bytes);
   file_close(stem);
   stem = nullptr;
   return 0;
@@ -252,34 +253,34 @@ int fon_t() {
 
 int case_7_8() {
   draw_caption(xx, st, 1);
-  if (a == 72) {
-    if (st > 9) {
+  if (a == key_up) {
+    if (st > first_row) {
       --xx;
-      st = static_cast<i16>(st - 2);
+      st = st - main_menu_row_step;
     } else {
-      xx = 4;
-      st = 17;
+      xx = main_menu_leave;
+      st = last_row;
     }
-  } else if (a == 73) {
-    xx = 0;
-    st = 9;
-  } else if (a == 80) {
-    if (st < 17) {
+  } else if (a == key_page_up) {
+    xx = main_menu_guide;
+    st = first_row;
+  } else if (a == key_down) {
+    if (st < last_row) {
       ++xx;
-      st = static_cast<i16>(st + 2);
+      st = st + main_menu_row_step;
     } else {
-      xx = 0;
-      st = 9;
+      xx = main_menu_guide;
+      st = first_row;
     }
-  } else if (a == 81) {
-    xx = 4;
-    st = 17;
+  } else if (a == key_page_down) {
+    xx = main_menu_leave;
+    st = last_row;
   }
   draw_caption(xx, st, nv);
   return 0;
 }
 
-int talo::main() {
+int main() {
   std::memcpy(nmad, txt::footer, sizeof txt::footer);
   bla[0] = ' ';
   bla[1] = '\0';
@@ -325,3 +326,5 @@ int talo::main() {
   con_cursor_underline();
   return 0;
 }
+
+}  // namespace talo

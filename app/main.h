@@ -1,7 +1,11 @@
 // Start-up and main menu: the program's spine.
 #pragma once
 
+#include "browser/browser.h"
 #include "kit/draw.h"
+#include "reading/reading.h"
+
+namespace talo {
 
 struct StartupState {
   i16 it = 0;               // which notice ebteda shows: 1 program file missing, 0 content file
@@ -20,11 +24,13 @@ int ebteda();
 int fon_t();
 int case_7_8();
 
-// Screens the main menu opens.
-int rahnama();   // the guide
-int emam();      // the subject grid
-int nma_soa();   // the question browser
+// The screens the main menu opens are declared in their own headers: the
+// guide (rahnama) and the subject grid (emam) in reading/reading.h, the
+// question browser (nma_soa) in browser/browser.h, the quiz menu
+// (morattab) in quiz/state.h.
 
 // Every subsystem's globals back to their start values (for tests that run
 // the program's routines more than once in one process).
 void reset_program_state();
+
+}  // namespace talo

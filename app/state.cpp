@@ -6,6 +6,8 @@
 #include "results/state.h"
 #include "textentry/entry.h"
 
+namespace talo {
+
 void reset_program_state() {
   kit_state = KitState{};
   sound_state = SoundState{};
@@ -17,3 +19,5 @@ void reset_program_state() {
   reading_state = ReadingState{};
   browser_state = BrowserState{};
 }
+
+}  // namespace talo

@@ -4,10 +4,12 @@
 // curtain sweep.
 #include <cstring>
 
-#include "app/main.h"
 #include "browser/browser.h"
 #include "content/layout.h"
+#include "content/lines.h"
 #include "kit/sound.h"
+
+namespace talo {
 
 using namespace pf;
 
@@ -33,32 +35,27 @@ constexpr int line_fg = 15, correct_fg = 13, number_fg = 11;
 
 int nm_so() {
   tc(line_fg);
-  stem = file_open(content_file, Mode::read);
-  if (stem) file_seek(stem, l + u * question_bytes);
-  for (int p = first_line_row; p < first_line_row + per_page * block_rows; ++p) {
-    // Bytes that a read does not get (a file shortened or gone since the
-    // start-up) show as blanks; a zero byte ends the line where it stands.
-    std::memset(soa, ' ', question_line_bytes);
-    if (stem) file_read(stem, soa, question_line_bytes);
-    soa[question_line_bytes] = '\0';
-    const auto first = static_cast<unsigned char>(soa[0]);
+  {
+    ContentLines lines(l + u * question_bytes, MissingLine::blank_cells);
+    for (int p = first_line_row; p < first_line_row + per_page * block_rows; ++p) {
+      lines.read(soa, question_line_bytes);
+      const auto first = static_cast<unsigned char>(soa[0]);
 
-    int row;
-    if ((p - first_line_row) % block_rows == 0) {
-      tabiee = first == natural_order_mark;
-      satr = static_cast<i16>(p);
-      row = p;
-    } else {
-      if (first == natural_order_mark) tabiee = 1;
-      // Option i (1..4) of the block: row satr + i in file order, else
-      // satr + 5 - i, option 4 right under the question.
-      row = tabiee ? p : satr + block_rows - (p - satr);
+      int row;
+      if ((p - first_line_row) % block_rows == 0) {
+        tabiee = first == natural_order_mark;
+        satr = p;
+        row = p;
+      } else {
+        if (first == natural_order_mark) tabiee = 1;
+        // Option i (1..4) of the block: row satr + i in file order, else
+        // satr + 5 - i, option 4 right under the question.
+        row = tabiee ? p : satr + block_rows - (p - satr);
+      }
+      tc(first == correct_mark ? correct_fg : line_fg);
+      put_at(line_col, row, soa);
     }
-    tc(first == correct_mark ? correct_fg : line_fg);
-    put_at(line_col, row, soa);
   }
-  if (stem) file_close(stem);
-  stem = nullptr;
 
   tc(number_fg);
   for (int q = 0; q < per_page; ++q) {
@@ -85,7 +82,7 @@ int nma_soa() {
   u = 0;
   nm_so();
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_down || a == key_page_down) {
       if (u < question_count) nm_so();
     } else if (a == key_up || a == key_page_up) {
@@ -100,3 +97,5 @@ int nma_soa() {
   a = 0;  // the Esc that closed the browser is not the main menu's
   return 0;
 }
+
+}  // namespace talo

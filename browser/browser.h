@@ -1,9 +1,11 @@
 // The question browser: every question of the bank with its options, three
-// questions to a page, the correct options in their own colour.  nma_soa is
-// opened by the main menu and declared with it (app/main.h).
+// questions to a page, the correct options in their own colour, opened
+// from the main menu.
 #pragma once
 
 #include "kit/draw.h"
+
+namespace talo {
 
 struct BrowserState {
   i32 l = 0;            // offset of question record 0 in the content file
@@ -20,4 +22,7 @@ inline auto& soa = browser_state.soa;
 inline auto& tabiee = browser_state.tabiee;
 inline auto& satr = browser_state.satr;
 
-int nm_so();  // draws the three questions from record u on, then u += 3
+int nma_soa();  // the question browser
+int nm_so();    // draws the three questions from record u on, then u += 3
+
+}  // namespace talo

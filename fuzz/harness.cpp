@@ -137,7 +137,7 @@ ssize_t watch_pwrite(int fd, const void* buf, size_t n, off_t at) {
   if (it->second.path == w.results_path) {
     const bool preset_seed = n == static_cast<size_t>(preset_bytes) && at == 0;
     const bool record = n == static_cast<size_t>(record_bytes) && at % record_bytes == 0;
-    const bool block = n == 7 && at % record_bytes == 20;
+    const bool block = n == progress_block_bytes && at % record_bytes == progress_block_at;
     if (!preset_seed && !record && !block) {
       char msg[96];
       std::snprintf(msg, sizeof msg, "results file written %zu bytes at %lld", n, static_cast<long long>(at));
@@ -175,8 +175,8 @@ int watch_mkdir(const char* path, mode_t mode) {
 bool fill_is_blank(bool at_key_read) {
   const pf::Screen& s = pf::screen();
   const bool pitch_dialog =
-      at_key_read && static_cast<unsigned char>(bla[0]) == 0xDF && s.cursor_visible && s.cursor_row == 15;
-  return (bla[0] == ' ' || pitch_dialog) && bla[1] == '\0';
+      at_key_read && static_cast<unsigned char>(talo::bla[0]) == 0xDF && s.cursor_visible && s.cursor_row == 15;
+  return (talo::bla[0] == ' ' || pitch_dialog) && talo::bla[1] == '\0';
 }
 
 // Headless, with the checks of every key read (the core pumps the backend
@@ -316,7 +316,7 @@ Result run(const Run& r) {
   // sandbox's, during the run only.
   if (::chdir(b.cwd.c_str()) != 0) fail("chdir to the sandbox failed");
   Watcher backend;
-  reset_program_state();
+  talo::reset_program_state();
   pf::Setup setup;
   setup.backend = &backend;
   setup.keys = r.keys;

@@ -46,7 +46,7 @@ struct Keys {
     for (int k = first; k <= last && k < question_count; ++k) {
       const int q = order == 1 ? k : 12 * (k % 14) + k / 14;
       codes.push_back('0' + answer(content, q));
-      if ((k + 1) % 24 == 0 && k + 1 < question_count) space();
+      if ((k + 1) % stage_questions == 0 && k + 1 < question_count) space();
     }
     return *this;
   }

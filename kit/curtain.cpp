@@ -1,5 +1,7 @@
 #include "kit/sound.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -57,3 +59,5 @@ int ker_ker() {
   }
   return 0;
 }
+
+}  // namespace talo

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quiz/state.h"
+#include "texts/kit.h"
+
+namespace talo {
 
 using namespace pf;
 
@@ -28,7 +30,7 @@ int blanky() {
 }
 
 int pan(int x, int y, int x1, int y1) {
-  x3 = static_cast<i16>(x1 - x - 1);
+  x3 = x1 - x - 1;
   blanky();
   for (int row = y + 1; row <= y1 - 1; ++row) {
     con_goto(x + 1, row);
@@ -63,7 +65,7 @@ int saye(int a1, int a2, int a3) {
   static const char lower[2] = {static_cast<char>(0xDC), 0};
   put_at(a1 - 1, a2, lower);
   bla[0] = static_cast<char>(0xDF);
-  x3 = static_cast<i16>(a3);
+  x3 = a3;
   blanky();
   put_at(a1 - 1, a2 + 1, blank);
   bla[0] = ' ';
@@ -111,3 +113,8 @@ void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg,
   con_restore(col - 1, row, saved_to, row + 1, bufff);
   wait_ms(released_ms);
 }
+
+const char* const str[10] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
+                             txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
+
+}  // namespace talo

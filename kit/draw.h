@@ -6,15 +6,30 @@
 // State lives in named globals with short names.  Each subsystem groups its
 // globals in one struct with their start values; the short names are
 // references into it, so resetting the struct resets the subsystem (tests
-// use reset_program_state(), app/main.h).
+// use reset_program_state(), app/main.h).  The program's globals and
+// routines are all in namespace talo; the file formats (content/layout.h,
+// results/record.h), which the tools share, are not.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/platform.h"
 
+namespace talo {
+
 using i16 = std::int16_t;
 using i32 = std::int32_t;
+
+// The main menu's captions: entry k (main_menu_guide .. main_menu_leave) at
+// column 59 of row 9 + 2k, 14 cells wide.  They are named here, beside the
+// menu cursor (so, st, xx), because the screens the menu opens put the
+// cursor back on their own caption when they close.
+inline constexpr int main_menu_col = 59;
+inline constexpr int main_menu_row_step = 2;
+inline constexpr int main_menu_row(int entry) { return 9 + main_menu_row_step * entry; }
+inline constexpr int main_menu_guide = 0, main_menu_subjects = 1, main_menu_browser = 2, main_menu_quiz = 3,
+                     main_menu_leave = 4;
+inline constexpr int main_menu_entries = 5;
 
 struct KitState {
   // Fill character and fill string (pan, blanky).
@@ -26,7 +41,7 @@ struct KitState {
   // Save buffers; a buffer is shared by windows that are never open together.
   unsigned char nama[2500] = {};
   unsigned char bufff[2500] = {};
-  unsigned char buff[4126] = {};
+  unsigned char buff[pf::font_program_bytes] = {};
   unsigned char bufu[2500] = {};
   unsigned char kuf[3000] = {};
   unsigned char worro[2500] = {};
@@ -34,7 +49,7 @@ struct KitState {
   unsigned char buuf[40] = {};
 
   // Menu highlight and the last key, shared by all menus and grids.
-  i16 so = 59, st = 9, xx = 0;
+  i16 so = main_menu_col, st = main_menu_row(0), xx = 0;
   i16 t = 9, r = 2, nv = 5;
   i16 a = 0;
   i16 stt = 0, xxt = 0;
@@ -47,6 +62,11 @@ struct KitState {
 
   // The one file stream in use.
   pf::File* stem = nullptr;
+
+  // 1 while the end-of-quiz dialog runs the name entry and store path (a
+  // flag of the quiz, kept here because say_nav draws over that dialog in
+  // its own way).
+  i16 k_pay = 0;
 };
 inline KitState kit_state;
 
@@ -76,29 +96,31 @@ inline auto& nmad = kit_state.nmad;
 inline auto& er = kit_state.er;
 inline auto& ll = kit_state.ll;
 inline auto& stem = kit_state.stem;
+inline auto& k_pay = kit_state.k_pay;
 
-// Caption tables: str (main menu 0-4 and quiz menu 5-7, 14 characters;
-// end-of-quiz buttons 8 and 9, 12 characters) and sta (the fourteen subject
-// names, 17 characters each, in subject order).  Display code page, visual
-// order, NUL-terminated.
+// The caption table str: main menu 0-4 and quiz menu 5-7, 14 characters;
+// end-of-quiz buttons 8 and 9, 12 characters.  Display code page, visual
+// order, NUL-terminated.  (The subject names, sta, are in reading/reading.h.)
 extern const char* const str[10];
-extern const char* const sta[14];
 
-// Key codes the screens act on.  An extended key arrives as 0, then one of
-// these scan codes; the letters with the same codes act alike (H is Up,
-// P is Down, K is Left, M is Right...).
-inline constexpr int key_backspace = 8;
-inline constexpr int key_enter = 13;
-inline constexpr int key_esc = 27;
-inline constexpr int key_space = 32;
-inline constexpr int key_up = 72;
-inline constexpr int key_page_up = 73;
-inline constexpr int key_left = 75;
-inline constexpr int key_right = 77;
-inline constexpr int key_down = 80;
-inline constexpr int key_page_down = 81;
-inline constexpr int key_insert = 82;
-inline constexpr int key_delete = 83;
+// Key codes the screens act on (platform/keycodes.h).  An extended key
+// arrives as 0, then one of these scan codes; the characters with the same
+// codes act alike (H is Up, P is Down, K is Left, M is Right, = is F3, > is
+// F4...).
+inline constexpr int key_backspace = pf::keys::backspace;
+inline constexpr int key_enter = pf::keys::enter;
+inline constexpr int key_esc = pf::keys::esc;
+inline constexpr int key_space = ' ';
+inline constexpr int key_f3 = pf::keys::scan::f3;
+inline constexpr int key_f4 = pf::keys::scan::f4;
+inline constexpr int key_up = pf::keys::scan::up;
+inline constexpr int key_page_up = pf::keys::scan::page_up;
+inline constexpr int key_left = pf::keys::scan::left;
+inline constexpr int key_right = pf::keys::scan::right;
+inline constexpr int key_down = pf::keys::scan::down;
+inline constexpr int key_page_down = pf::keys::scan::page_down;
+inline constexpr int key_insert = pf::keys::scan::insert;
+inline constexpr int key_delete = pf::keys::scan::del;
 
 // The pressed-caption flash of the menus and the subject grid: the cells
 // from column col - 1 to saved_to on the caption's row and the row below are
@@ -134,3 +156,5 @@ int say_nav(int x, int y, int x1, int y1);
 void put_at(int col, int row, const char* s);
 // Write a number in decimal ("%d") at a position.
 void put_num(int col, int row, long n);
+
+}  // namespace talo

@@ -3,6 +3,8 @@
 #include "kit/sound.h"
 #include "texts/kit.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -31,7 +33,7 @@ int sonnd() {
   put_at(21, 11, txt::pitch_scale);
 
   tc(14);
-  so = static_cast<i16>(bar_col + std::strlen(blook));
+  so = bar_col + std::strlen(blook);
   put_num(so - 1, value_row, f);
   put_at(bar_col, bar_row, blook);
   bla[0] = static_cast<char>(0xDF);
@@ -40,20 +42,20 @@ int sonnd() {
 
   // The keys change f at once; Enter and Esc both keep what the dialog shows.
   do {
-    a = static_cast<i16>(kbd_read());
-    if (a == 75 || a == 77) {
+    a = kbd_read();
+    if (a == key_left || a == key_right) {
       con_cursor_hidden();
-      if (a == 75 && f > 0) --so;
-      if (a == 77 && f < max_pitch) ++so;
-      f = static_cast<i16>(so - bar_col);
+      if (a == key_left && f > 0) --so;
+      if (a == key_right && f < max_pitch) ++so;
+      f = so - bar_col;
       put_at(so - 2, value_row, "     ");
       put_num(so - 1, value_row, f);
       build_bar();
-      if (a == 75) put_at(so, bar_row, " ");
+      if (a == key_left) put_at(so, bar_row, " ");
       put_at(bar_col, bar_row, blook);
       con_cursor_underline();
     }
-  } while (a != 13 && a != 27);
+  } while (a != key_enter && a != key_esc);
 
   a = 0;
   con_restore(14, 6, 54, 18, kuf);
@@ -62,3 +64,5 @@ int sonnd() {
   tb(1);
   return 0;
 }
+
+}  // namespace talo

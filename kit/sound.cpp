@@ -1,5 +1,7 @@
 #include "kit/sound.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -10,7 +12,7 @@ constexpr int click_ms = 70;
 // One scaled tone of a chime: step k at f x k Hz (a 16-bit product) for
 // ff x 5 ms.
 void chime_tone(int step) {
-  tone(static_cast<i16>(f * step), ff * 5);
+  tone(f * step, ff * 5);
 }
 }  // namespace
 
@@ -46,6 +48,8 @@ int zang() {
       }
       break;
   }
-  gard = static_cast<i16>(gard < 5 ? gard + 1 : 1);
+  gard = gard < 5 ? gard + 1 : 1;
   return 0;
 }
+
+}  // namespace talo

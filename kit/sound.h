@@ -4,6 +4,8 @@
 
 #include "kit/draw.h"
 
+namespace talo {
+
 struct SoundState {
   i16 f = 25;          // pitch multiplier of every scaled tone, 0..25
   i16 ff = 10;         // duration factor of the chimes
@@ -36,3 +38,5 @@ inline auto& saf = curtain_state.saf;
 
 int ker_1();
 int ker_ker();
+
+}  // namespace talo

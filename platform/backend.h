@@ -1,11 +1,12 @@
 // The seam between the platform core and the thing that shows the screen,
-// takes the keys and plays the speaker: the headless runner now, a window
-// and a terminal later.  The core (console, keyboard queue, speaker, timer)
+// takes the keys and plays the speaker: headless (headless.h), the window
+// (window.h), the terminal (terminal.cpp) and, in the web build, the page
+// (web/backend.h).  The core (console, keyboard queue, speaker, timer)
 // calls a backend only through this class; a backend calls back into the
 // core through push_key() and reads the screen through screen().
 //
-// The core never includes a toolkit header: every backend lives in its own
-// source file of the talo_backends library.
+// The core never includes a toolkit header: the window and the terminal
+// live in source files of their own in the talo_backends library.
 #pragma once
 
 #include <cstdint>

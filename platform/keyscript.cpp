@@ -4,6 +4,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "platform/keycodes.h"
+
 namespace pf {
 namespace {
 
@@ -12,12 +14,14 @@ struct Name {
   int first, second;  // second < 0: a one-code key
 };
 
+namespace scan = keys::scan;
 // Read in any letter case, written as here.
 constexpr Name names[] = {
-    {"Enter", 13, -1}, {"Esc", 27, -1},  {"Backspace", 8, -1}, {"Space", 32, -1},
-    {"Up", 0, 72},     {"Down", 0, 80},  {"Left", 0, 75},      {"Right", 0, 77},
-    {"PgUp", 0, 73},   {"PgDn", 0, 81},  {"Ins", 0, 82},       {"Del", 0, 83},
-    {"F3", 0, 61},     {"F4", 0, 62},
+    {"Enter", keys::enter, -1},   {"Esc", keys::esc, -1},      {"Backspace", keys::backspace, -1},
+    {"Space", ' ', -1},           {"Up", 0, scan::up},         {"Down", 0, scan::down},
+    {"Left", 0, scan::left},      {"Right", 0, scan::right},   {"PgUp", 0, scan::page_up},
+    {"PgDn", 0, scan::page_down}, {"Ins", 0, scan::insert},    {"Del", 0, scan::del},
+    {"F3", 0, scan::f3},          {"F4", 0, scan::f4},
 };
 
 bool same_name(const std::string& token, const char* name) {

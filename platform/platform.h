@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/keycodes.h"
+
 namespace pf {
 
 inline constexpr int screen_cols = 80;
@@ -66,7 +68,10 @@ bool make_folder(const char* dos_name);
 
 // ---- Command interpreter -------------------------------------------------
 // Runs a command line with its output to the null device and waits for it.
+// The one program it knows is the font program, which loads the screen font:
+// a file of font_program_bytes bytes, as the program appends it to itself.
 void run_command(const char* line);
+inline constexpr int font_program_bytes = 4126;
 
 // ---- The program's end ---------------------------------------------------
 // Thrown by a key read (or a wait) when the backend must stop the program:

@@ -5,18 +5,20 @@
 #include <algorithm>
 
 #include "quiz/state.h"
+#include "reading/reading.h"
 #include "texts/quiz.h"
+
+namespace talo {
 
 using namespace pf;
 
 namespace {
-constexpr int subjects = 14;
 constexpr int first_column_rows = 7;  // names that fit the right-hand column
 }  // namespace
 
 int motal() {
   int marked = 0;
-  for (int k = 0; k < subjects; ++k)
+  for (int k = 0; k < subject_count; ++k)
     if (mood[k] > 0) ++marked;
   if (marked == 0) return 0;
   keet = 1;
@@ -51,7 +53,7 @@ int motal() {
   // Subjects 0 and 2 stand one column further left.
   tc(11);
   int k = 0;
-  for (int subject = 0; subject < subjects; ++subject) {
+  for (int subject = 0; subject < subject_count; ++subject) {
     if (mood[subject] <= 0) continue;
     ++k;
     const int row = 12 - h + k;
@@ -68,3 +70,5 @@ int motal() {
   tb(1);
   return 0;
 }
+
+}  // namespace talo

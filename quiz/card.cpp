@@ -6,17 +6,18 @@
 #include <cstring>
 
 #include "content/layout.h"
+#include "content/lines.h"
 #include "quiz/state.h"
+
+namespace talo {
 
 using namespace pf;
 
 namespace {
 constexpr unsigned char correct_mark = 0xFF;  // first byte of the correct option's line
-constexpr int stage_cards = 24;
-constexpr int last_stage_start = 145;         // first card of stage 7
 
 bool starts_stage(int card) {
-  return card <= last_stage_start && (card - 1) % stage_cards == 0;
+  return card <= last_stage_start && (card - 1) % stage_questions == 0;
 }
 }  // namespace
 
@@ -35,35 +36,26 @@ int soal() {
 
   tc(10);
   tb(1);
-  stem = file_open(content_file, Mode::read);
-  // A content file that has gone since the start-up leaves the lines empty.
-  if (stem && !file_seek(stem, offset)) {
-    file_close(stem);
-    stem = nullptr;
-  }
-  for (int i = 0; i < question_lines; ++i) {
-    const int row = 7 + 2 * i;
-    if (i >= 1) {
-      ++option;
-      char label[16];
-      std::snprintf(label, sizeof label, " %d ", option);
-      tc(15);
-      tb(2);
-      put_at(12, row, label);
-      tc(14);
-      tb(1);
+  {
+    ContentLines lines(offset, MissingLine::empty_line);
+    for (int i = 0; i < question_lines; ++i) {
+      const int row = 7 + 2 * i;
+      if (i >= 1) {
+        ++option;
+        char label[16];
+        std::snprintf(label, sizeof label, " %d ", option);
+        tc(15);
+        tb(2);
+        put_at(12, row, label);
+        tc(14);
+        tb(1);
+      }
+      lines.read(nam[i], question_line_bytes);
+      put_at(15, row, nam[i]);
+      const auto first = static_cast<unsigned char>(nam[i][0]);
+      if (first != correct_mark && !marked) ++tix;
+      if (first == correct_mark) marked = true;
     }
-    std::memset(nam[i], 0, sizeof nam[i]);
-    if (stem) file_read(stem, nam[i], question_line_bytes);
-    nam[i][question_line_bytes] = '\0';
-    put_at(15, row, nam[i]);
-    const auto first = static_cast<unsigned char>(nam[i][0]);
-    if (first != correct_mark && !marked) ++tix;
-    if (first == correct_mark) marked = true;
-  }
-  if (stem) {
-    file_close(stem);
-    stem = nullptr;
   }
 
   fx = 0;
@@ -81,3 +73,5 @@ int pansoal() {
   put_at(13, 18, "                 ");
   return 0;
 }
+
+}  // namespace talo

@@ -7,6 +7,8 @@
 #include "textentry/entry.h"
 #include "texts/quiz.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -82,3 +84,5 @@ int payan() {
   con_restore(13, 4, 55, 20, nama);
   return 0;
 }
+
+}  // namespace talo

@@ -5,11 +5,13 @@
 #include "quiz/state.h"
 #include "results/state.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
 constexpr int items_col = 38;
-constexpr int first_row = 14, last_row = 18;
+constexpr int first_row = sequential_row, last_row = results_row;
 constexpr int first_item = 5, last_item = 7;  // their captions in str
 constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
 
@@ -24,7 +26,7 @@ void move(int key) {
   if (key == key_down) {
     if (st < last_row) {
       ++xx;
-      st = static_cast<i16>(st + r);
+      st = st + r;
     } else {
       xx = first_item;
       st = first_row;
@@ -32,7 +34,7 @@ void move(int key) {
   } else {
     if (st > first_row) {
       --xx;
-      st = static_cast<i16>(st - r);
+      st = st - r;
     } else {
       xx = last_item;
       st = last_row;
@@ -49,20 +51,20 @@ bool select() {
   flash();
   wor = 0;
   moodd();
-  if (st == 14) {
+  if (st == sequential_row) {
     k_pay = 0;
     tok = 0;
     tik = 0;
     mor = 1;
     porsesh();
-  } else if (st == 16) {
+  } else if (st == stepping_row) {
     k_pay = 0;
     mor = 2;
     moro = 0;
     tok = 0;
     tik = 0;
     porsesh();
-  } else if (st == 18) {
+  } else if (st == results_row) {
     bazkhany();
   }
   const bool ran = khor >= 1;
@@ -96,14 +98,14 @@ int morattab() {
     tc(8);
     tb(2);
     saye(items_col, st, 14);
-    st = static_cast<i16>(st + 2);
+    st = st + 2;
   }
   st = first_row;
   xx = first_item;
   ter = 0;
 
   for (;;) {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (select()) break;
     } else if (a == key_up || a == key_down) {
@@ -114,9 +116,11 @@ int morattab() {
     }
   }
 
-  so = 59;
-  xx = 3;
-  st = 15;
+  so = main_menu_col;
+  xx = main_menu_quiz;
+  st = main_menu_row(main_menu_quiz);
   a = 0;
   return 0;
 }
+
+}  // namespace talo

@@ -10,24 +10,21 @@
 #include "textentry/entry.h"
 #include "texts/quiz.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
-constexpr int questions = 168;    // the whole bank, one card each
-constexpr int stage_cards = 24;   // cards in a stage
-constexpr int subjects = 14;
-constexpr int subject_questions = 12;
 constexpr int pitch_top = 25;     // f at the start of every run
 constexpr int chime_factor = 10;  // ff at the start of every run
 
-// Points by attempt: the sequential order (quiz-menu row 14) and the
-// subject-stepping order (row 16, stt 16 or more) pay double.
+// Points by attempt; the subject-stepping order (stt stepping_row or more)
+// pays double.
 constexpr int first_points = 10, second_points = 5;
 constexpr int lost_points = 10;   // added to emtm for every lost question
-constexpr int stepping_row = 16;
 
-constexpr int key_pitch = 61;     // F3's second code, or "="
-constexpr int key_one = 49, key_four = 52;
+constexpr int key_pitch = key_f3;  // or "="
+constexpr int key_one = '1', key_four = '4';
 
 // Tone of a first wrong attempt: step 50 of the pitch multiplier.
 constexpr int wrong_step = 50;
@@ -101,7 +98,7 @@ void advance() {
   if (mor == 1) {
     ++tek;
   } else {
-    if (moro < subjects - 1) {
+    if (moro < subject_count - 1) {
       ++moro;
     } else {
       moro = 0;
@@ -128,8 +125,8 @@ void next_card() {
 void correct_answer() {
   const bool stepping = stt >= stepping_row;
   const int points = fx == 0 ? first_points : second_points;
-  emtt = static_cast<i16>(stepping ? 2 * points : points);
-  emt = static_cast<i16>(emt + emtt);
+  emtt = stepping ? 2 * points : points;
+  emt = emt + emtt;
   emtez();
   tc(10);
   tb(1);
@@ -143,7 +140,7 @@ void correct_answer() {
 
 void first_wrong_attempt() {
   fx = 1;
-  tone(static_cast<i16>(f * wrong_step), wrong_tone_ms);
+  tone(f * wrong_step, wrong_tone_ms);
   // The notice's frame takes the text colour in force: yellow, or light
   // cyan on the first card of a stage that the stage logic has left.
   tb(6);
@@ -162,13 +159,13 @@ void first_wrong_attempt() {
 }
 
 void lost_question() {
-  md = static_cast<i16>(tek);
+  md = tek;
   mod();
   mood[mdd] = 1;
   fx = 0;
   ++kalat;
   advance();
-  emtm = static_cast<i16>(emtm + lost_points);
+  emtm = emtm + lost_points;
   emtez();
   tb(5);
   navar();
@@ -192,8 +189,8 @@ void lost_question() {
     // The stage starts again from its first card, the score as it stood at
     // the stage's start; the repeated card does not start a stage (keet).
     emt = (marr > 0 && emt >= emtm) ? he_emt : 0;
-    if (mor == 1) tek = stage_cards * marr;
-    ter = static_cast<i16>(stage_cards * marr);
+    if (mor == 1) tek = stage_questions * marr;
+    ter = stage_questions * marr;
     emtm = 0;
     kalat = 0;
     tc(10);
@@ -251,7 +248,7 @@ int porsesh() {
   gard = 1;
 
   for (;;) {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_esc) {
       leave_with_esc();
       return 0;
@@ -270,7 +267,7 @@ int porsesh() {
     } else {
       lost_question();
     }
-    if (ter == questions) {
+    if (ter == question_count) {
       end_of_run();
       return 0;
     }
@@ -295,7 +292,7 @@ int emtez() {
 int mod() {
   mdd = 0;
   while (md > subject_questions - 1) {
-    md = static_cast<i16>(md - subject_questions);
+    md = md - subject_questions;
     ++mdd;
   }
   return 0;
@@ -316,3 +313,5 @@ int cas_27() {
   tc(14);
   return 0;
 }
+
+}  // namespace talo

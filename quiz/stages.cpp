@@ -5,14 +5,16 @@
 #include <cstring>
 
 #include "content/layout.h"
+#include "content/lines.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/quiz.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
-constexpr int last_card = 168;  // the closing call comes after this card
 
 const char* const banners[7] = {txt::banner1, txt::banner2, txt::banner3, txt::banner4,
                                 txt::banner5, txt::banner6, txt::banner7};
@@ -30,21 +32,12 @@ void stage_text() {
 
   tc(11);
   tb(0);
-  stem = file_open(content_file, Mode::read);
-  // A content file that has gone since the start-up leaves the lines empty.
-  if (stem && !file_seek(stem, stage_text_offset(marr - 1))) {
-    file_close(stem);
-    stem = nullptr;
-  }
-  for (int n = 0; n < stage_text_lines; ++n) {
-    std::memset(neda, 0, sizeof neda);
-    if (stem) file_read(stem, neda, stage_text_line_bytes);
-    neda[stage_text_line_bytes] = '\0';
-    put_at(12, 10 + 2 * n, neda);
-  }
-  if (stem) {
-    file_close(stem);
-    stem = nullptr;
+  {
+    ContentLines lines(stage_text_offset(marr - 1), MissingLine::empty_line);
+    for (int n = 0; n < stage_text_lines; ++n) {
+      lines.read(neda, stage_text_line_bytes);
+      put_at(12, 10 + 2 * n, neda);
+    }
   }
 
   kbd_read();
@@ -72,15 +65,17 @@ int marhale() {
 
   kalat = 0;
   he_emt = emt;
-  emt = static_cast<i16>(emt - emtm);
+  emt = emt - emtm;
   emtm = 0;
   emtez();
 
   if (marha != 1 && ch_18 < 1) {
     if (worr == 1) writ_yaz();
-    if (ter == last_card) return 0;
+    if (ter == question_count) return 0;  // the closing call comes after it
     stage_text();
   }
   ch_18 = 0;
   return 0;
 }
+
+}  // namespace talo

@@ -1,10 +1,34 @@
 // The state of the running quiz and of its taker, shared by the quiz menu,
 // the quiz run, the card, the stages, the animation, the study advice, the
 // end-of-quiz dialog, the results register and the name entry.
+//
+// The one circle among the program's layers: quiz, results and textentry
+// call each other, and their libraries are linked (and layer-checked) as
+// one group.  The quiz runs the name entry (worood) before a named quiz and
+// from the end-of-quiz dialog, and writes the results record (writ_yaz,
+// nul_jos) and opens the results screen (bazkhany) from its menu; the
+// results screen continues a stored quiz (porsesh) and opens the name entry
+// for a new taker; the name entry starts a preset quiz (porsesh) and puts
+// the results window back (put_back_results_area).  Every other call goes
+// down the layers: kit, content, reading, quiz/results/textentry, browser,
+// app (cmake/program_folders.cmake).
 #pragma once
 
+#include "content/layout.h"
 #include "kit/draw.h"
 #include "kit/sound.h"
+
+namespace talo {
+
+// The quiz menu's rows, which stand for the question orders: st (and stt
+// during a run) holds one of them.  A run from the sequential row goes
+// through the bank in order and is mode 1 in the results register; one from
+// the subject-stepping row takes question tik of every subject in turn and
+// pays double (mode 2).  The results row opens the results screen; a quiz
+// started from there (continued or preset) runs with its own order's row.
+inline constexpr int sequential_row = 14;
+inline constexpr int stepping_row = 16;
+inline constexpr int results_row = 18;
 
 struct QuizState {
   // Order and position in the question bank.
@@ -28,7 +52,7 @@ struct QuizState {
   // Stages and subject marks.
   i16 marha = 1;      // current stage, 1..7, 8 after the last question
   i16 marr = 0;       // stages completed before the current one
-  i16 mood[14] = {};  // 1 when a question of that subject was lost
+  i16 mood[subject_count] = {};  // 1 when a question of that subject was lost
   i16 md = 0, mdd = 0;  // mod: question index in, subject out
 
   // Flags.
@@ -38,7 +62,6 @@ struct QuizState {
   i16 keet = 0;       // the next card does not start a stage
   i16 bazga = 0;      // the end dialog recorded the result and closed the run
   i16 ch_18 = 0;      // the next boundary is the first of a continued run
-  i16 ket = 0;
 
   // Quiz card lines as drawn.
   char nam[5][50] = {};
@@ -47,7 +70,6 @@ struct QuizState {
   char name_avval[22] = "";  // 20 characters, blanks first, display order; or empty
   char k_nama[60] = "";      // the name written into full records
   i16 number = 0;            // length of the name last entered
-  i16 k_pay = 0;             // 1 while the end dialog runs the name entry and store path
   i32 lp = 0;                // file position of the record being continued
   i16 po = 0, d = 0;         // the key that ended the name entry: 13 accepted, 27 cancelled
 };
@@ -79,12 +101,10 @@ inline auto& khor = quiz_state.khor;
 inline auto& keet = quiz_state.keet;
 inline auto& bazga = quiz_state.bazga;
 inline auto& ch_18 = quiz_state.ch_18;
-inline auto& ket = quiz_state.ket;
 inline auto& nam = quiz_state.nam;
 inline auto& name_avval = quiz_state.name_avval;
 inline auto& k_nama = quiz_state.k_nama;
 inline auto& number = quiz_state.number;
-inline auto& k_pay = quiz_state.k_pay;
 inline auto& lp = quiz_state.lp;
 inline auto& po = quiz_state.po;
 inline auto& d = quiz_state.d;
@@ -108,3 +128,5 @@ int motal();
 int payan();
 // Quiz menu.
 int morattab();
+
+}  // namespace talo

@@ -1,9 +1,10 @@
 // The subject grid: the fourteen subject names in two columns of seven on a
 // green panel over the middle of the main window; Enter opens the viewer on
 // the highlighted subject, Esc closes the grid with a curtain sweep.
-#include "app/main.h"
 #include "kit/sound.h"
 #include "reading/reading.h"
+
+namespace talo {
 
 using namespace pf;
 
@@ -25,8 +26,6 @@ constexpr int normal_bg = 1, highlight_bg = 6, panel_bg = 2, shadow_fg = 8;
 // The pressed-name flash: the name shown pressed, then back in place.
 constexpr int flash_pressed_ms = 100;
 constexpr int flash_released_ms = 150;
-
-constexpr int main_menu_col = 59;
 
 bool own_colours(int k) { return k == 4 || k == 13; }
 int normal_fg(int k) { return own_colours(k) ? 13 : 14; }
@@ -71,45 +70,45 @@ void move_highlight() {
     case key_up:
       if (k > top) {
         --xx;
-        st = static_cast<i16>(st - row_step);
+        st = st - row_step;
       } else {
-        xx = static_cast<i16>(xx + bottom);
+        xx = xx + bottom;
         st = last_row;
       }
       break;
     case key_down:
       if (k < bottom) {
         ++xx;
-        st = static_cast<i16>(st + row_step);
+        st = st + row_step;
       } else {
-        xx = static_cast<i16>(xx - bottom);
+        xx = xx - bottom;
         st = first_row;
       }
       break;
     case key_page_up:
       if (k > top) {
-        xx = static_cast<i16>(xx - k);
+        xx = xx - k;
         st = first_row;
       } else {
-        xx = static_cast<i16>(xx + bottom);
+        xx = xx + bottom;
         st = last_row;
       }
       break;
     case key_page_down:
       if (k < bottom) {
-        xx = static_cast<i16>(xx + bottom - k);
+        xx = xx + bottom - k;
         st = last_row;
       } else {
-        xx = static_cast<i16>(xx - bottom);
+        xx = xx - bottom;
         st = first_row;
       }
       break;
     default:  // Left and Right: the other column, same row
       if (so == right_col) {
-        xx = static_cast<i16>(xx + per_column);
+        xx = xx + per_column;
         so = left_col;
       } else {
-        xx = static_cast<i16>(xx - per_column);
+        xx = xx - per_column;
         so = right_col;
       }
       break;
@@ -126,7 +125,7 @@ int emam() {
   xx = 0;
   so = right_col;
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     switch (a) {
       case key_enter:
         flash_name();
@@ -155,3 +154,5 @@ int emam() {
   a = 0;  // the Esc that closed the grid is not the main menu's
   return 0;
 }
+
+}  // namespace talo

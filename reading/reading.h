@@ -1,9 +1,15 @@
 // Reading: the subject grid, the paged viewer of the subject pages and the
-// guide.  The grid (emam) and the guide (rahnama) are opened by the main
-// menu and declared with it (app/main.h); the viewer's routines are here.
+// guide, and the subject names.
 #pragma once
 
+#include "content/layout.h"
 #include "kit/draw.h"
+
+namespace talo {
+
+// The fourteen subject names, 17 characters each, in subject order: display
+// code page, visual order, NUL-terminated.
+extern const char* const sta[subject_count];
 
 struct ReadingState {
   i16 uu = 0;  // the subject the viewer was opened with
@@ -14,6 +20,10 @@ inline ReadingState reading_state;
 inline auto& uu = reading_state.uu;
 inline auto& xd = reading_state.xd;
 
+int rahnama();     // the guide, opened from the main menu
+int emam();        // the subject grid, opened from the main menu
 int namayesh();    // the subject viewer on subject xx
 int nma_namyeh();  // draws the header (subject pages) and the 21 lines of the page
 int flesh();       // draws the arrows of the pages before and after
+
+}  // namespace talo

@@ -3,16 +3,16 @@
 // of 72 characters in a window over nearly the whole screen.
 #include <cstring>
 
-#include "app/main.h"
 #include "content/layout.h"
+#include "content/lines.h"
 #include "reading/reading.h"
+
+namespace talo {
 
 using namespace pf;
 
 namespace {
-// Key codes the viewers act on.
-
-constexpr int last_subject = 13;
+constexpr int last_subject = subject_count - 1;
 constexpr int last_guide_page = 2;
 constexpr int subject_viewer_page = 3;  // xd while the subject viewer runs
 
@@ -58,18 +58,11 @@ int nma_namyeh() {
   }
   const i32 offset = er == 1 ? ll : subject_page_offset(xx);
 
-  // Bytes that a read does not get (a file shortened or gone since the
-  // start-up) show as blanks; a zero byte ends the line where it stands.
-  stem = file_open(content_file, Mode::read);
-  if (stem) file_seek(stem, offset);
+  ContentLines lines(offset, MissingLine::blank_cells);
   for (int n = 0; n < page_lines; ++n) {
-    std::memset(neda, ' ', page_line_bytes);
-    if (stem) file_read(stem, neda, page_line_bytes);
-    neda[page_line_bytes] = '\0';
+    lines.read(neda, page_line_bytes);
     put_at(text_col, text_row + n, neda);
   }
-  if (stem) file_close(stem);
-  stem = nullptr;
   return 0;
 }
 
@@ -87,7 +80,7 @@ int namayesh() {
   xd = subject_viewer_page;
   draw_page();
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_up || a == key_page_up) {
       if (xx > 0) {
         --xx;
@@ -118,7 +111,7 @@ int rahnama() {
   xx = -1;
   flesh();
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_up || a == key_page_up) {
       if (xd > 0) {
         --xd;
@@ -133,8 +126,8 @@ int rahnama() {
       }
     } else if (a == key_esc) {
       close_window();
-      so = 59;
-      st = 9;
+      so = main_menu_col;
+      st = main_menu_row(main_menu_guide);
       ll = guide_page_offset(0);
     }
   } while (a != key_esc);
@@ -144,3 +137,5 @@ int rahnama() {
   con_cursor_hidden();
   return 0;
 }
+
+}  // namespace talo

@@ -19,9 +19,12 @@
 #include "content/layout.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
+#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
+
+namespace talo {
 
 using namespace pf;
 
@@ -31,19 +34,14 @@ namespace {
 // of the preset records in the content file.)
 constexpr i32 append_limit = presets_at;
 constexpr int search_records = 1000;  // records the backward search looks at, at most
-constexpr int block_at = 20;          // the progress block: stored bytes 20..26
-constexpr int block_bytes = 7;
-constexpr int name_bytes = 20;
-constexpr int score_cells = 4;
-constexpr int score_second = 25;      // stored byte of the score text's second character
-constexpr int name_second = 25;       // written byte of the name's second character (logical)
-
-// Pass marks per completed stage: mode 1 (quiz-menu row 14) and mode 2.
-constexpr int mode1_mark = 210, mode2_mark = 380;
-constexpr int sequential_row = 14, stepping_row = 16;
-
-constexpr int first_list_row = 11, shown_lines = 9;
-constexpr int list_col = 11;
+constexpr int block_at = progress_block_at;
+constexpr int block_bytes = progress_block_bytes;
+constexpr int name_bytes = record_name_bytes;
+constexpr int score_cells = record_score_bytes;
+// Stored byte of the score text's second character.
+constexpr int score_second = record_stored_byte(record_score_at + 1);
+// Written byte of the name's second character (logical order).
+constexpr int name_second = record_bytes - 2;
 
 const char fail_text[8] = " \xC4\xC4\xC4\xC4\xC4 ";  // five rule bytes between blanks
 
@@ -76,6 +74,8 @@ i32 search_place(i32 whole) {
   return -1;
 }
 
+// A list line, drawn even when empty (the cursor goes to its row), unlike
+// the results screen's own moves, which leave an empty line alone.
 void draw_line(int n, int row, int background) {
   tb(background);
   if (n >= 1 && n < list_lines) put_at(list_col, row, reead[n]);
@@ -93,12 +93,12 @@ int writ_yaz() {
   const int digits = std::min(static_cast<int>(std::strlen(writ)), score_cells);
   std::memset(wrrit, ' ', score_cells);
   std::memcpy(wrrit, writ, digits);
-  wrrit[4] = emt >= done * (stt < stepping_row ? mode1_mark : mode2_mark) ? 'Z' : ' ';
-  wrrit[5] = stt == sequential_row ? 'M' : ' ';
+  wrrit[record_pass_at] = emt >= pass_mark(done, stt < stepping_row) ? record_pass_flag : ' ';
+  wrrit[record_mode_at] = stt == sequential_row ? record_mode1_letter : ' ';
   cc[0] = static_cast<char>('0' + done);  // 0..7
   cc[1] = '\0';
-  wrrit[6] = cc[0];
-  wrrit[7] = '\0';
+  wrrit[record_stages_at] = cc[0];
+  wrrit[record_name_at] = '\0';
 
   yaz = -1;
   stem = file_open(bazkh, Mode::update);
@@ -106,7 +106,7 @@ int writ_yaz() {
   file_seek_end(stem);
   e = file_tell(stem);
   const i32 whole = whole_end(e);
-  trr = static_cast<i16>(k_pay == 1 ? 1 : done);
+  trr = k_pay == 1 ? 1 : done;
   // A quiz continued from the results screen: lp is the progress block of
   // its record.  After a preset start lp is a position in the content file,
   // which is no progress block of this file.
@@ -122,7 +122,7 @@ int writ_yaz() {
       k_nama[name_bytes] = '\0';
     }
     const int name_length = static_cast<int>(std::strlen(k_nama));
-    for (int k = 0; k < name_bytes; ++k) wrrit[7 + k] = k < name_length ? k_nama[k] : ' ';
+    for (int k = 0; k < name_bytes; ++k) wrrit[record_name_at + k] = k < name_length ? k_nama[k] : ' ';
     char record[record_bytes];
     for (int k = 0; k < record_bytes; ++k) record[k] = wrrit[record_bytes - 1 - k];
 
@@ -149,7 +149,7 @@ int writ_yaz() {
 
   if (file_close(stem) != 0) ok = false;  // not on the disk
   stem = nullptr;
-  yaz = static_cast<i16>(ok ? 1 : -1);
+  yaz = ok ? 1 : -1;
   return 0;
 }
 
@@ -186,18 +186,18 @@ int namayeh2() {
     std::memcpy(line, "  ", 2);
     std::memcpy(line + 2, namm, score_cells);
     line[6] = ' ';
-    std::memcpy(line + 7, namm[4] == 'Z' ? txt::res_pass : fail_text, 7);
-    std::memcpy(line + 14, namm[5] == 'M' ? txt::res_mode1 : txt::res_mode2, 9);
+    std::memcpy(line + 7, namm[record_pass_at] == record_pass_flag ? txt::res_pass : fail_text, 7);
+    std::memcpy(line + 14, namm[record_mode_at] == record_mode1_letter ? txt::res_mode1 : txt::res_mode2, 9);
     line[23] = ' ';
-    line[24] = namm[6];
+    line[24] = namm[record_stages_at];
     line[25] = ' ';
-    std::memcpy(line + 26, namm + 7, name_bytes);
+    std::memcpy(line + 26, namm + record_name_at, name_bytes);
     line[46] = ' ';
     line[47] = '\0';
   }
   if (iu == 1) {
     tc(15);
-    for (int k = 1; k <= shown_lines; ++k) draw_line(k, first_list_row - 1 + k, k == 1 ? 2 : 1);
+    for (int k = 1; k <= list_shown_lines; ++k) draw_line(k, list_top_row - 1 + k, k == 1 ? 2 : 1);
   }
   if (stem) {
     file_close(stem);
@@ -205,3 +205,5 @@ int namayeh2() {
   }
   return 0;
 }
+
+}  // namespace talo

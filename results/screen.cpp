@@ -9,17 +9,21 @@
 #include "content/layout.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
+#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
+
+namespace talo {
 
 using namespace pf;
 
 namespace {
 
-constexpr int list_col = 11;
-constexpr int top_row = 11, bottom_row = 19;
-constexpr int shown_lines = 9;
+constexpr int box_left = results_area_left + 1, box_top = results_area_top;
+constexpr int box_right = results_area_right, box_bottom = results_area_bottom - 1;
+constexpr int top_row = list_top_row, bottom_row = list_top_row + list_shown_lines - 1;
+constexpr int shown_lines = list_shown_lines;
 constexpr int line_cells = 47;
 constexpr int plain = 1, highlight = 2;  // backgrounds of a line
 
@@ -27,10 +31,7 @@ constexpr int plain = 1, highlight = 2;  // backgrounds of a line
 constexpr int score_col = 2, mode_col = 20, stages_col = 24;
 constexpr char mode2_mark_byte = '\xF5';
 
-constexpr int block_at = 20, block_bytes = 7;
-constexpr int stage_cards = 24;
-constexpr int mode1_mark = 210, mode2_mark = 380;  // pass mark per completed stage
-constexpr int sequential_row = 14, stepping_row = 16, results_row = 18;
+constexpr int block_at = progress_block_at, block_bytes = progress_block_bytes;
 constexpr int menu_col = 38;          // column of the quiz menu's items
 constexpr int notice_ms = 3000;       // the passed notice stays this long
 
@@ -56,7 +57,7 @@ void up() {
     --i;
     draw_line(i, ster, highlight);
   } else {
-    se = static_cast<i16>(i - 1);
+    se = i - 1;
     for (int k = 0; k < shown_lines; ++k) draw_line(se + k, top_row + k, k == 0 ? highlight : plain);
     i = se;
     ster = top_row;
@@ -70,10 +71,10 @@ void down() {
     ++i;
     draw_line(i, ster, highlight);
   } else {
-    se = static_cast<i16>(i - 7);
+    se = i - 7;
     for (int k = 0; k < shown_lines; ++k)
       draw_line(se + k, top_row + k, k == shown_lines - 1 ? highlight : plain);
-    i = static_cast<i16>(se + 8);
+    i = se + 8;
     ster = bottom_row;
   }
 }
@@ -101,33 +102,32 @@ bool continue_quiz() {
     file_close(stem);
     stem = nullptr;
   }
-  // Written bytes 0..6: score, pass flag, mode letter, stages digit.
+  // The written form of the block: score, pass flag, mode letter, stages digit.
   char written[block_bytes + 1];
   for (int k = 0; k < block_bytes; ++k) written[k] = neda[block_bytes - 1 - k];
   written[block_bytes] = '\0';
   // The record must still be there and hold a stage count that a quiz can
   // go on from.
-  if (!got || written[6] < '0' || written[6] > '6') {
+  if (!got || written[record_stages_at] < '0' || written[record_stages_at] >= '0' + record_stages_most) {
     sond();
     return false;
   }
-  ket = 1;
   wor = 1;
   lp = at;
   // Only has to be non-empty, so that the continued quiz keeps recording.
   std::memcpy(name_avval, neda, block_bytes);
   name_avval[block_bytes] = '\0';
 
-  const int s = written[6] - '0';
-  marha = static_cast<i16>(s);
-  ter = static_cast<i16>(stage_cards * s);
-  marr = static_cast<i16>(s - 1);
+  const int s = written[record_stages_at] - '0';
+  marha = s;
+  ter = stage_questions * s;
+  marr = s - 1;
   number = 1;
-  if (written[5] == 'M') {
+  if (written[record_mode_at] == record_mode1_letter) {
     mor = 1;
     tik = 0;
     st = sequential_row;
-    tok = static_cast<i16>(stage_cards * s);
+    tok = stage_questions * s;
   } else {
     mor = 2;
     st = stepping_row;
@@ -137,10 +137,10 @@ bool continue_quiz() {
     tok = mode2_places[s].tok;
     tik = mode2_places[s].tik;
   }
-  written[4] = '\0';
-  emt = static_cast<i16>(std::atoi(written));
+  written[record_pass_at] = '\0';
+  emt = std::atoi(written);
   trr = 1;
-  con_restore(8, 7, 59, 22, worrod);
+  put_back_results_area();
   ch_18 = 1;
   moodd();
   porsesh();
@@ -181,7 +181,7 @@ bool new_taker() {
   const char* line = reead[i];
   const int s = line[stages_col] - '0';
   const bool mode2 = line[mode_col] == mode2_mark_byte;
-  const int mark = s * (mode2 ? mode2_mark : mode1_mark);
+  const int mark = pass_mark(s, !mode2);
   if (line_score(line) < mark) {
     lp = preset_offset(i);
     wor = 1;
@@ -202,12 +202,16 @@ bool new_taker() {
 }
 }  // namespace
 
+void put_back_results_area() {
+  con_restore(results_area_left, results_area_top, results_area_right, results_area_bottom, worrod);
+}
+
 int bazkhany() {
-  con_save(8, 7, 59, 22, worrod);
+  con_save(results_area_left, results_area_top, results_area_right, results_area_bottom, worrod);
   tc(14);
   tb(1);
-  pan(9, 7, 59, 21);
-  panj(9, 7, 59, 21);
+  pan(box_left, box_top, box_right, box_bottom);
+  panj(box_left, box_top, box_right, box_bottom);
   put_at(12, 9, txt::res_heading);
   bla[0] = static_cast<char>(0xC4);
   x3 = line_cells;
@@ -220,7 +224,7 @@ int bazkhany() {
   put_at(list_col, top_row, blank);
   tc(8);
   tb(3);
-  say_nav(9, 7, 59, 21);
+  say_nav(box_left, box_top, box_right, box_bottom);
 
   iu = 1;
   namayeh2();
@@ -230,7 +234,7 @@ int bazkhany() {
   tb(plain);
 
   do {
-    a = static_cast<i16>(kbd_read());
+    a = kbd_read();
     if (a == key_up) {
       if (i > 1) up();
     } else if (a == key_down) {
@@ -241,10 +245,12 @@ int bazkhany() {
       if (new_taker()) return 0;
     } else if (a == key_esc) {
       khor = 0;
-      con_restore(8, 7, 59, 22, worrod);
+      put_back_results_area();
       tc(14);
     }
   } while (a != key_esc);
   a = 0;  // the quiz menu does not take the same Esc
   return 0;
 }
+
+}  // namespace talo

@@ -10,6 +10,8 @@
 
 #include "kit/draw.h"
 
+namespace talo {
+
 // The results file on drive C:.
 inline constexpr const char* results_file = "C:\\DOS\\TALO.TMP\\bazkhany.fil";
 
@@ -54,7 +56,21 @@ inline auto& se = results_state.se;
 
 inline constexpr int list_lines = 500;  // reead: lines 1..499 hold records
 
+// The results window's area, its shadow included (the window is 9, 7 to
+// 59, 21): saved in worrod while the window is open, and put back by
+// whatever closes it, the results screen or the name entry it opened.
+inline constexpr int results_area_left = 8, results_area_top = 7;
+inline constexpr int results_area_right = 59, results_area_bottom = 22;
+void put_back_results_area();
+
+// The list in the window: nine lines from column 11 of rows 11 to 19.
+inline constexpr int list_col = 11;
+inline constexpr int list_top_row = 11;
+inline constexpr int list_shown_lines = 9;
+
 int bazkhany();   // the results screen
 int writ_yaz();   // writes the running quiz's record
 int nul_jos();    // stores an anonymous quiz's result under the name just entered
 int namayeh2();   // reads the records into the list lines
+
+}  // namespace talo

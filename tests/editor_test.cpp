@@ -18,6 +18,8 @@
 #include "textentry/entry.h"
 #include "tools/textconv/textconv.h"
 
+using namespace talo;
+
 namespace {
 
 std::string hex(const std::string& b) {

@@ -28,6 +28,8 @@
 #include "tests/screen_helpers.h"
 #include "tests/test_backend.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -57,7 +57,7 @@ class Recorder {
 inline bool run_whole_program(const scenario::Sandbox& box, pf::Backend& backend, const std::vector<int>& keys) {
   const std::filesystem::path old_cwd = std::filesystem::current_path();
   std::filesystem::current_path(box.cwd());
-  reset_program_state();
+  talo::reset_program_state();
   pf::Setup setup;
   setup.backend = &backend;
   setup.keys = keys;
@@ -80,7 +80,7 @@ class InProcess {
  public:
   explicit InProcess(const std::string& content) : box_(content), old_cwd_(std::filesystem::current_path()) {
     std::filesystem::current_path(box_.cwd());
-    reset_program_state();
+    talo::reset_program_state();
     pf::Setup setup;
     setup.backend = &recorder.backend;
     setup.drive_c = box_.drive_c().string();

@@ -32,6 +32,8 @@
 #include "tests/scenario_quiz_fixture.h"
 #include "tests/test_backend.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

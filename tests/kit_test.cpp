@@ -28,6 +28,8 @@
 #include "tests/test_backend.h"
 #include "texts/kit.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -18,6 +18,8 @@
 #include "tests/scenario_support.h"
 #include "tests/screen_helpers.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 using scenario::Installed;
 using scenario::Outcome;

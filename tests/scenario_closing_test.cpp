@@ -5,6 +5,8 @@
 #include "app/main.h"
 #include "tests/scenario_quiz_fixture.h"
 
+using namespace talo;
+
 TEST(Closing, GridAndBrowserClearTheEscThatClosedThem) {
   struct Case {
     const char* screen;

@@ -3,6 +3,7 @@
 // colours and the store path records the result and closes the quiz, while
 // the second button, a short name or Esc stores nothing.
 #include "tests/scenario_entry_fixture.h"
+#include "texts/kit.h"
 #include "texts/quiz.h"
 #include "texts/textentry.h"
 

@@ -6,6 +6,7 @@
 #include "tests/scenario_support.h"
 #include "tests/screen_helpers.h"
 #include "texts/app.h"
+#include "texts/kit.h"
 
 using scenario::Installed;
 using scenario::Outcome;

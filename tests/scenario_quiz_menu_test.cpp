@@ -1,6 +1,7 @@
 // The quiz menu: its window, its three items, moving, leaving with Esc.
 #include "tests/scenario_quiz_fixture.h"
 #include "texts/app.h"
+#include "texts/kit.h"
 
 using namespace quizfx;
 

@@ -3,6 +3,7 @@
 // anonymous result from the end dialog, and a cancelled name entry.
 #include "tests/scenario_quiz_fixture.h"
 #include "texts/app.h"
+#include "texts/kit.h"
 #include "texts/quiz.h"
 
 using namespace quizfx;

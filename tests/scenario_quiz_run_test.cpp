@@ -3,6 +3,7 @@
 // orders, and leaving with Esc.
 #include "tests/scenario_quiz_fixture.h"
 #include "texts/app.h"
+#include "texts/kit.h"
 #include "texts/quiz.h"
 #include "texts/subjects.h"
 

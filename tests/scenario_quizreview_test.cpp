@@ -8,6 +8,8 @@
 #include "quiz/state.h"
 #include "tests/scenario_quiz_fixture.h"
 
+using namespace talo;
+
 using namespace quizfx;
 
 namespace {

@@ -21,6 +21,8 @@
 #include "tests/scenario_support.h"
 #include "texts/subjects.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 using scenario::Installed;
 using scenario::Outcome;

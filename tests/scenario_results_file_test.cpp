@@ -27,6 +27,8 @@
 #include "textentry/entry.h"
 #include "texts/results.h"
 
+using namespace talo;
+
 namespace fs = std::filesystem;
 
 namespace {

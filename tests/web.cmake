@@ -5,11 +5,11 @@
 # is reported as skipped (tools/setup-web.sh installs them).  The sanitizer
 # build leaves it out: the page is no native code, and one run is enough.
 if(NOT TALO_SANITIZE)
-  add_test(NAME web_browser
+  add_test(NAME web_page
            COMMAND ${CMAKE_SOURCE_DIR}/web/tests/run.sh ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/web)
-  set_tests_properties(web_browser PROPERTIES
+  set_tests_properties(web_page PROPERTIES
     SKIP_RETURN_CODE 77
     TIMEOUT 600
     RUN_SERIAL TRUE
-    LABELS browser)
+    LABELS web)
 endif()

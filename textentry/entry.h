@@ -10,6 +10,8 @@
 
 #include "kit/draw.h"
 
+namespace talo {
+
 struct EntryState {
   // The line editor.
   char jos[22] = "";     // the text, logical order, at most toul bytes between keys
@@ -68,3 +70,5 @@ int edit_hosh2();  // the edit (insertion, Backspace, Delete) and the redraw
 int edit_housh();  // the letter shaping of an insertion
 int moud();        // parity of the position in ere: 0 even, 1 odd
 int case_7_5();    // cursor Left and Right
+
+}  // namespace talo

@@ -11,23 +11,23 @@
 #include <cstring>
 
 #include "content/layout.h"
+#include "content/lines.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/textentry.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
-constexpr int key_help = 62;    // F4's second code, or ">"
+constexpr int key_help = key_f4;  // or ">"
 
 constexpr int shortest_name = 5;   // characters a stored name needs
-constexpr int name_cells = 20;     // a name as records hold it: blanks first
-constexpr int results_row = 18;    // the quiz-menu row of the results register
+constexpr int name_cells = record_name_bytes;  // a name as records hold it: blanks first
 constexpr int results_item = 7;    // and its caption in str
-constexpr int mode1_row = 14, mode2_row = 16;
-constexpr int preset_mode_byte = 5;  // "M" there starts the sequential order
 constexpr int preset_bytes_read = 7;
 
 // The field: 22 cells from column 22 on row 17, the text's right end at 42.
@@ -44,21 +44,12 @@ void put_help_away() {
 // in the field's colours.
 void show_help() {
   con_save(2, 1, 78, 15, kuf);
-  stem = file_open(content_file, Mode::read);
-  // A content file that has gone since the start-up leaves the lines empty.
-  if (stem && !file_seek(stem, help_page_at)) {
-    file_close(stem);
-    stem = nullptr;
-  }
-  for (int n = 1; n <= help_lines; ++n) {
-    std::memset(nmad, 0, sizeof nmad);
-    if (stem) file_read(stem, nmad, help_line_bytes);
-    nmad[help_line_bytes] = '\0';
-    put_at(3, n, nmad);
-  }
-  if (stem) {
-    file_close(stem);
-    stem = nullptr;
+  {
+    ContentLines lines(help_page_at, MissingLine::empty_line);
+    for (int n = 1; n <= help_lines; ++n) {
+      lines.read(nmad, help_line_bytes);
+      put_at(3, n, nmad);
+    }
   }
   con_goto(oc - static_cast<int>(std::strlen(jos)), od);
   entry_state.pf = 1;
@@ -72,7 +63,7 @@ void enter() {
   std::strcpy(name, jos);
   for (int k = static_cast<int>(std::strlen(name)) - 1; k >= 1 && name[k] == ' '; --k) name[k] = '\0';
   const int length = static_cast<int>(std::strlen(name));
-  number = static_cast<i16>(length);
+  number = length;
 
   if (length < shortest_name && (k_pay > 0 || st == results_row)) {
     sond();
@@ -99,22 +90,15 @@ void enter() {
 // A quiz for a preset slot of the results screen: the mode from the preset
 // record of the same line in the content file.
 void preset_start() {
-  std::memset(neda, 0, sizeof neda);
   const i32 at = preset_offset(i);
-  stem = file_open(content_file, Mode::read);
-  if (stem) {
-    if (file_seek(stem, at)) file_read(stem, neda, preset_bytes_read);
-    file_close(stem);
-    stem = nullptr;
-  }
-  neda[preset_bytes_read] = '\0';
+  ContentLines(at, MissingLine::empty_line).read(neda, preset_bytes_read);
   lp = at;
-  st = neda[preset_mode_byte] == 'M' ? mode1_row : mode2_row;
+  st = neda[preset_mode_byte] == record_mode1_letter ? sequential_row : stepping_row;
   tik = 5;
   marha = 0;
   // The question order as the quiz menu starts it for the same row, from
   // its first question; tik 5 would step the subject order past the bank.
-  mor = st == mode1_row ? 1 : 2;
+  mor = st == sequential_row ? 1 : 2;
   tok = 0;
   moro = 0;
   if (mor == 2) tik = 0;
@@ -162,8 +146,8 @@ int worood() {
   od = field_row;
 
   do {
-    v = static_cast<i16>(kbd_read());
-    d = v == 0 ? static_cast<i16>(kbd_read()) : v;
+    v = kbd_read();
+    d = v == 0 ? kbd_read() : v;
     if (d == key_backspace) {
       edit_hosh2();
     } else if (d == key_delete) {
@@ -195,9 +179,11 @@ int worood() {
     con_restore(14, 5, 51, 22, worro);
   } else {
     // Opened from the results screen: its window goes with the dialog.
-    con_restore(8, 7, 59, 22, worrod);
+    put_back_results_area();
   }
   po = d;
   if (wor > 0 && accepted) preset_start();
   return 0;
 }
+
+}  // namespace talo

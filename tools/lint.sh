@@ -24,15 +24,23 @@ if [ ! -f "$build/compile_commands.json" ]; then
   exit 1
 fi
 
-# The project's own C++ sources.
-sources=$(cd "$root" && find app kit content reading quiz results textentry browser platform tools \
-            -name '*.cpp' 2>/dev/null | sort)
+# The project's own C++ sources: the program's folders (as the build lists
+# them), the platform and the tools.
+folders="$(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools"
+if [ "$folders" = " platform tools" ]; then
+  echo "lint: no program folders in cmake/program_folders.cmake" >&2
+  exit 1
+fi
+sources=$(cd "$root" && find $folders -name '*.cpp' 2>/dev/null | sort)
+header_filter="^$root/($(echo $folders | tr ' ' '|'))/"
 status=0
 
+# The compile commands may come from a gcc build: clang does not know its
+# -Wshadow=local, which TALO_WERROR's -Werror would turn into an error.
 if [ $have_tidy = 1 ]; then
   echo "lint: clang-tidy on $(echo "$sources" | wc -l) files"
   out=$(cd "$root" && echo "$sources" | xargs -P "$(nproc)" -n 4 \
-          clang-tidy -p "$build" --quiet --header-filter="^$root/(app|kit|content|reading|quiz|results|textentry|browser|platform|tools)/" 2>/dev/null \
+          clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option --header-filter="$header_filter" 2>/dev/null \
         | grep -E '(warning|error):' | sort -u)
   if [ -n "$out" ]; then
     echo "$out"

@@ -54,13 +54,13 @@ constexpr std::int64_t timer_slack_ms = 100;
 
 }  // namespace
 
-BrowserBackend::BrowserBackend() : start_ms_(emscripten_get_now()) {}
+PageBackend::PageBackend() : start_ms_(emscripten_get_now()) {}
 
-std::int64_t BrowserBackend::now_ms() {
+std::int64_t PageBackend::now_ms() {
   return static_cast<std::int64_t>(emscripten_get_now() - start_ms_);
 }
 
-bool BrowserBackend::take_keys() {
+bool PageBackend::take_keys() {
   bool any = false;
   for (int code; (code = js_take_key()) >= 0;) {
     pf::push_key(code);
@@ -69,9 +69,9 @@ bool BrowserBackend::take_keys() {
   return any;
 }
 
-void BrowserBackend::pump() { take_keys(); }
+void PageBackend::pump() { take_keys(); }
 
-void BrowserBackend::wait_until(std::int64_t deadline_ms) {
+void PageBackend::wait_until(std::int64_t deadline_ms) {
   woke_from_wait_ = false;
   for (std::int64_t now = now_ms(); now < deadline_ms; now = now_ms())
     emscripten_sleep(static_cast<unsigned>(deadline_ms - now));
@@ -80,7 +80,7 @@ void BrowserBackend::wait_until(std::int64_t deadline_ms) {
   woke_deadline_ms_ = deadline_ms;
 }
 
-void BrowserBackend::present(const pf::Screen& s) {
+void PageBackend::present(const pf::Screen& s) {
   std::memcpy(snapshot_.chars, s.chars, sizeof snapshot_.chars);
   std::memcpy(snapshot_.attrs, s.attrs, sizeof snapshot_.attrs);
   std::memcpy(snapshot_.font, s.font, sizeof snapshot_.font);
@@ -91,12 +91,12 @@ void BrowserBackend::present(const pf::Screen& s) {
   js_present(&snapshot_);
 }
 
-void BrowserBackend::wait_for_key() {
+void PageBackend::wait_for_key() {
   woke_from_wait_ = false;
   while (!take_keys()) js_wait_key(key_wait_ms);
 }
 
-void BrowserBackend::speaker(std::int64_t t_ms, int hz) {
+void PageBackend::speaker(std::int64_t t_ms, int hz) {
   if (woke_from_wait_ && t_ms >= woke_deadline_ms_ && t_ms - woke_deadline_ms_ <= timer_slack_ms)
     t_ms = woke_deadline_ms_;
   js_speaker(static_cast<double>(t_ms), hz);

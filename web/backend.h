@@ -1,4 +1,4 @@
-// The browser backend: the screen on a canvas, the keyboard by physical
+// The web page's backend: the screen on a canvas, the keyboard by physical
 // key, the speaker through WebAudio and the clock of the page.  The page's
 // scripts (page.js and its modules) do the drawing, the key mapping and the
 // sound; this side hands them a snapshot of the screen, takes the key codes
@@ -26,9 +26,9 @@ struct Snapshot {
   std::int32_t sequence;                 // offset 8108, counts the presents
 };
 
-class BrowserBackend final : public pf::Backend {
+class PageBackend final : public pf::Backend {
  public:
-  BrowserBackend();
+  PageBackend();
 
   std::int64_t now_ms() override;
   void wait_until(std::int64_t deadline_ms) override;

@@ -1,5 +1,5 @@
 // The program in the browser: the current folder holds TALO.EXE and
-// VELOR.TXT, drive C: is the IndexedDB folder, and the browser backend
+// VELOR.TXT, drive C: is the IndexedDB folder, and the page's backend
 // shows the screen, takes the keys and sounds the speaker.
 #include <emscripten.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@ int main() {
   ::chdir(program_folder);
   web::mount_drive_c();
   web::sync_drive_after_writes();
-  static web::BrowserBackend backend;
+  static web::PageBackend backend;
 
   pf::Setup setup;
   setup.backend = &backend;

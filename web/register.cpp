@@ -11,6 +11,7 @@
 
 #include "content/layout.h"
 #include "platform/codepage.h"
+#include "results/record.h"
 #include "platform/runtime.h"
 #include "results/state.h"
 #include "texts/results.h"
@@ -18,12 +19,12 @@
 
 namespace {
 
-// A stored record: the name in logical order (20 bytes), then the
-// progress block, which read backwards is the stages digit, the mode
-// letter "M" (sequential order) or a blank, the pass flag and the score
-// text of 4.
-constexpr int name_bytes = 20;
-constexpr int stages_at = 20, mode_at = 21, score_at = 23, score_bytes = 4;
+// Where a stored record keeps its fields (results/record.h gives them in
+// the written form): the name in logical order first, then the progress
+// block; the score text of 4 stands reversed at the end.
+constexpr int stored_stages_at = record_stored_byte(record_stages_at);
+constexpr int stored_mode_at = record_stored_byte(record_mode_at);
+constexpr int stored_score_at = record_stored_byte(record_score_at + record_score_bytes - 1);
 
 // The lam-alef cell stands for two letters.
 constexpr char32_t lam_alef = U'\uFEFB';
@@ -96,7 +97,7 @@ extern "C" {
 // no such name).
 EMSCRIPTEN_KEEPALIVE const char* web_register_path() {
   static std::string path;
-  if (!pf::resolve_dos_name(results_file, path)) path.clear();
+  if (!pf::resolve_dos_name(talo::results_file, path)) path.clear();
   return path.c_str();
 }
 
@@ -114,13 +115,13 @@ EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size) {
   csv = "\xEF\xBB\xBFname,order,stages,score\r\n";
   for (int at = 0; at + record_bytes <= size; at += record_bytes) {
     const std::string_view r(bytes + at, record_bytes);
-    csv += csv_field(readable(r.substr(0, name_bytes)));
+    csv += csv_field(readable(r.substr(0, record_name_bytes)));
     csv += ',';
-    csv += csv_field(r[mode_at] == 'M' ? order_sequential : order_stepping);
+    csv += csv_field(r[stored_mode_at] == record_mode1_letter ? order_sequential : order_stepping);
     csv += ',';
-    csv += csv_field(trimmed(r.substr(stages_at, 1)));
+    csv += csv_field(trimmed(r.substr(stored_stages_at, 1)));
     csv += ',';
-    csv += csv_field(trimmed(reversed(r.substr(score_at, score_bytes))));
+    csv += csv_field(trimmed(reversed(r.substr(stored_score_at, record_score_bytes))));
     csv += "\r\n";
   }
   return csv.c_str();
@@ -132,12 +133,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_letter_keys() {
   static std::string lines;
   if (!lines.empty()) return lines.c_str();
   std::u32string seen;
-  for (int p = 0; engl[p] != '\0'; ++p) {
-    const auto b = static_cast<std::uint8_t>(fars[p]);
+  for (int p = 0; talo::engl[p] != '\0'; ++p) {
+    const auto b = static_cast<std::uint8_t>(talo::fars[p]);
     const cp::Entry& e = cp::table[b];
     if (e.letter == 0 || seen.find(e.letter) != std::u32string::npos) continue;
     seen += e.letter;
-    lines += std::to_string(static_cast<std::uint8_t>(engl[p]));
+    lines += std::to_string(static_cast<std::uint8_t>(talo::engl[p]));
     lines += ' ';
     append_letter(lines, e.letter);
     lines += '\n';

@@ -6,16 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "content/layout.h"
+#include "results/record.h"
 #include "tools/content/source.h"
 
 namespace velor {
 
-inline constexpr int subject_count = 14;
-inline constexpr int questions_per_subject = 12;
-inline constexpr int options_per_question = 4;
-inline constexpr int guide_page_count = 3;
-inline constexpr int stage_text_count = 6;
-inline constexpr int preset_count = 3;
+// The bank's shape and the regions' counts are those of content/layout.h.
+inline constexpr int options_per_question = question_lines - 1;
 
 // A question or option line: byte 0 is the marker, the text ends at byte 39,
 // byte 40 stays blank for the number the question browser prints there.
@@ -25,13 +23,9 @@ inline constexpr int question_number_byte = 40;
 
 // The subject name of the grid and the page header: 17 cells, centred.
 inline constexpr int subject_name_cells = 17;
-// A preset's name: the editor holds at most 19 bytes, and the record's name
-// field is 20.
-inline constexpr int preset_name_cells = 19;
-inline constexpr int record_name_bytes = 20;
-// The pass mark per completed stage: mode 1 (sequential order) and mode 2.
-inline constexpr int pass_points_mode1 = 210;
-inline constexpr int pass_points_mode2 = 380;
+// A preset's name: the editor holds at most 19 bytes, one less than the
+// record's name field (results/record.h).
+inline constexpr int preset_name_cells = record_name_bytes - 1;
 // The title on line 0 of the second guide page, bytes 23..42.
 inline constexpr int title_first_byte = 23;
 

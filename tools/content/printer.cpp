@@ -67,7 +67,7 @@ std::string print_subject(std::string_view content, int k) {
   out += "@name موضوع " + persian_number(k) + "\n@page\n";
   out += print_block(content, subject_page_offset(k), page_shape);
   out += "@questions\n";
-  for (int q = 12 * k; q < 12 * k + 12; ++q) {
+  for (int q = subject_questions * k; q < subject_questions * (k + 1); ++q) {
     const std::int32_t at = question_offset(q);
     for (int n = 0; n < question_lines; ++n) {
       const std::string_view bytes = line_of(content, at + n * question_line_bytes, question_line_bytes);
@@ -81,7 +81,7 @@ std::string print_subject(std::string_view content, int k) {
       if (!known) out += "# byte 0 of the next line is " + hex_byte(marker) + ": no source line keeps it\n";
       out += mark + " " + print_question_text(bytes) + "\n";
     }
-    if (q != 12 * k + 11) out += "\n";
+    if (q != subject_questions * (k + 1) - 1) out += "\n";
   }
   return out;
 }
@@ -132,16 +132,17 @@ std::string print_help(std::string_view content) {
 // follow the record format.
 bool read_preset(std::string_view stored, Preset* p) {
   const std::string written = textconv::reverse(stored);
-  const std::string_view score = std::string_view(written).substr(0, 4);
+  const std::string_view score = std::string_view(written).substr(record_score_at, record_score_bytes);
   int value = 0, digits = 0;
-  while (digits < 4 && score[static_cast<std::size_t>(digits)] >= '0' && score[static_cast<std::size_t>(digits)] <= '9')
+  while (digits < record_score_bytes && score[static_cast<std::size_t>(digits)] >= '0' && score[static_cast<std::size_t>(digits)] <= '9')
     value = value * 10 + (score[static_cast<std::size_t>(digits++)] - '0');
   if (digits == 0 || score.substr(static_cast<std::size_t>(digits)).find_first_not_of(' ') != std::string_view::npos)
     return false;
-  if (written[6] < '0' || written[6] > '7') return false;
+  const char stages = written[record_stages_at];
+  if (stages < '0' || stages > '0' + record_stages_most) return false;
   p->score = value;
-  p->mode = written[5] == 'M' ? 1 : 2;
-  p->stages = written[6] - '0';
+  p->mode = written[record_mode_at] == record_mode1_letter ? 1 : 2;
+  p->stages = stages - '0';
   // The name, in typing order: runs of letters readable, Latin letters as
   // escapes (they are raw bytes of the name).
   std::string_view name = stored.substr(0, record_name_bytes);
@@ -255,7 +256,7 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
   int natural = 0;
   for (int q = 0; q < question_count; ++q) {
     const std::int32_t at = question_offset(q);
-    const std::string name = "question " + std::to_string(q + 1) + " (subject " + two_digits(q / 12) + ")";
+    const std::string name = "question " + std::to_string(q + 1) + " (subject " + two_digits(q / subject_questions) + ")";
     int marked = 0;
     for (int n = 0; n < question_lines; ++n) {
       const std::int32_t line = at + n * question_line_bytes;
@@ -291,8 +292,9 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
     const std::string_view stored = std::string_view(content).substr(static_cast<std::size_t>(at), record_bytes);
     Preset p;
     if (!read_preset(stored, &p)) problem(at, "preset " + std::to_string(i) + " does not follow the record format");
-    if ((stored[5] == 'M') != (i == 1))
-      problem(at + 5, "preset " + std::to_string(i) + ": byte 5 is " + hex_byte(static_cast<unsigned char>(stored[5])) +
+    if ((stored[preset_mode_byte] == record_mode1_letter) != (i == 1))
+      problem(at + preset_mode_byte, "preset " + std::to_string(i) + ": byte 5 is " +
+                                         hex_byte(static_cast<unsigned char>(stored[preset_mode_byte])) +
                           (i == 1 ? "; the first preset needs M (0x4D) there" : "; only the first preset has M there"));
     if (stored[1] == ' ')
       problem(at + 1, "preset " + std::to_string(i) + ": the name's second byte is blank; the results list leaves it out");

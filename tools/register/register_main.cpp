@@ -2,11 +2,9 @@
 //
 // Prints the records of a results file: record number, the name as
 // readable Persian (UTF-8), stages completed, mode 1 or 2, passed yes/no and
-// the score.  A record is 27 bytes stored in reversed byte order: the name in
-// logical order (20 bytes), the stages digit, the mode letter "M" (mode 1)
-// or a blank, the pass flag "Z" or a blank, the score text reversed.  Bytes
-// after the last whole record are no record; a note on standard error says
-// how many there are.  The file is only ever opened for reading.
+// the score.  The record's layout is in results/record.h.  Bytes after the
+// last whole record are no record; a note on standard error says how many
+// there are.  The file is only ever opened for reading.
 //
 // Exit status: 0 when the file was read, 1 when it cannot be read, 2 on a
 // usage error.
@@ -17,12 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "results/record.h"
 #include "tools/textconv/textconv.h"
 
 namespace {
-
-constexpr int record_bytes = 27;
-constexpr int name_bytes = 20;
 
 struct Row {
   std::string number, name, stages, mode, passed, score;
@@ -39,12 +35,12 @@ Row decode(int number, const std::string& stored) {
   const std::string written(stored.rbegin(), stored.rend());
   Row row;
   row.number = std::to_string(number);
-  // Written bytes 7..26: the name in display order, blanks first.
-  row.name = textconv::to_readable(trimmed(written.substr(7, name_bytes)));
-  row.stages = std::string(1, written[6]);
-  row.mode = written[5] == 'M' ? "1" : "2";
-  row.passed = written[4] == 'Z' ? "yes" : "no";
-  row.score = trimmed(written.substr(0, 4));
+  // The name in display order, blanks first.
+  row.name = textconv::to_readable(trimmed(written.substr(record_name_at, record_name_bytes)));
+  row.stages = std::string(1, written[record_stages_at]);
+  row.mode = written[record_mode_at] == record_mode1_letter ? "1" : "2";
+  row.passed = written[record_pass_at] == record_pass_flag ? "yes" : "no";
+  row.score = trimmed(written.substr(record_score_at, record_score_bytes));
   return row;
 }
 

@@ -8,6 +8,8 @@
 #include "kit/sound.h"
 #include "quiz/state.h"
 
+namespace talo {
+
 using namespace pf;
 
 namespace {
@@ -21,7 +23,7 @@ constexpr int descent_step_ms = 100;  // and this long on each row of column 55
 constexpr int arrival_ms = 400;       // extra pause on the option's row
 constexpr int no_option = 5;          // tix of a card without a marked option
 
-void step_tone() { tone(static_cast<i16>(f * fx), step_tone_ms); }
+void step_tone() { tone(f * fx, step_tone_ms); }
 }  // namespace
 
 int navar() {
@@ -36,7 +38,7 @@ int navar() {
   tb(7);
   fx = 100;
   for (int c = 63; c >= 55; --c) {
-    fx = static_cast<i16>(fx - c / 6);
+    fx = fx - c / 6;
     step_tone();
     con_save(c, 6, c, 6, cell);
     if (c == 60) tb(3);
@@ -49,7 +51,7 @@ int navar() {
   // Down column 55 to the option's row; the marker stays there.
   tb(1);
   for (int r = 6; r <= row; ++r) {
-    fx = static_cast<i16>(fx + r);
+    fx = fx + r;
     step_tone();
     con_save(55, r, 55, r, cell);
     put_at(55, r, arrow_down);
@@ -69,7 +71,7 @@ int navar() {
     tb(1);
     put_at(c, row, " ");
     put_at(c - 1, row, arrow_left);
-    fx = static_cast<i16>(fx - c / 10);
+    fx = fx - c / 10;
     step_tone();
     con_attr(reveal_attr);
     const char ch = c - 15 < shown ? nam[tix][c - 15] : ' ';
@@ -80,3 +82,5 @@ int navar() {
   put_at(14, row, " ");
   return 0;
 }
+
+}  // namespace talo
