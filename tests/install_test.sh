@@ -70,8 +70,10 @@ check "--class with --drive-c is refused" sh -c "'$usr/bin/talo' --class=7A --dr
 check "nothing was made outside the data folder for a refused class" test ! -e "$XDG_DATA_HOME/talo/x"
 check "talo --help lists the program's options and --class" \
   sh -c "'$usr/bin/talo' --help | grep -q -- '--video=' && '$usr/bin/talo' --help | grep -q -- '--class=NAME'"
-check "talo-register reads the class's register" \
-  "$usr/bin/talo-register" "$XDG_DATA_HOME/talo/classes/7A/C/DOS/TALO.TMP/bazkhany.fil"
+check "talo-register reads the class's register, the examples left out by the installed content file" \
+  sh -c "test \"\$('$usr/bin/talo-register' --csv '$XDG_DATA_HOME/talo/classes/7A/C/DOS/TALO.TMP/bazkhany.fil' | wc -l)\" -eq 1"
+check "  ... and shown with --all" \
+  sh -c "test \"\$('$usr/bin/talo-register' --all --csv '$XDG_DATA_HOME/talo/classes/7A/C/DOS/TALO.TMP/bazkhany.fil' | wc -l)\" -eq 4"
 
 # What the desktop sees.
 if command -v man >/dev/null; then

@@ -1,13 +1,19 @@
-// talo-register, the printer of a results file: CSV with a header and a row
-// per whole record, the aligned table, the note about a torn tail, the
-// errors, and a file that stays as it was.
+// talo-register, the printer of results files for a teacher: a row per
+// whole record with what it means (order, stages done, pass mark, finished,
+// verdict), the example records left out, several files at once, CSV with
+// a byte-order mark and RFC 4180 quoting, the aligned table in Persian or
+// English, the note about a torn tail, the errors, and files that stay as
+// they were.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/scenario_entry_fixture.h"
 
@@ -42,9 +48,18 @@ std::string register_file() {
          stored("0   Z 0", "\x92\x92\x92\x92\x92") + "TORN";
 }
 
+// The example records: the last 81 bytes of the content file beside the
+// tool, as the program copies them over a register's first 81 bytes.
+std::string content_presets() {
+  const std::string content = scenario::Sandbox::read(fs::path(TALO_EXE_PATH).parent_path() / "VELOR.TXT");
+  return content.substr(content.size() - 81);
+}
+
+constexpr const char* bom = "\xEF\xBB\xBF";
+
 }  // namespace
 
-TEST(RegisterTool, CsvOfEveryWholeRecord) {
+TEST(RegisterTool, CsvOfEveryWholeRecordSaysWhatEachMeans) {
   ASSERT_TRUE(fs::exists(tool())) << "build talo-register";
   scenario::Sandbox box;
   const fs::path file = box.cwd() / "bazkhany.fil";
@@ -52,42 +67,170 @@ TEST(RegisterTool, CsvOfEveryWholeRecord) {
   ::chmod(file.c_str(), 0444);
   const auto before = fs::last_write_time(file);
 
-  const Result r = run_tool(box, "--csv " + file.string());
+  const Result r = run_tool(box, "--csv --lang=en " + file.string());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "record,name,stages,mode,passed,score\n"
-            "1,سارا,7,1,yes,1520\n"
-            "2,ضض,4,2,no,95\n"
-            "3,ااااا,0,2,yes,0\n");
+  // A quiz of one stage or of none is in progress, whatever its pass flag.
+  EXPECT_EQ(r.out, std::string(bom) +
+                       "record,name,order,stages,score,pass mark,finished,verdict\r\n"
+                       "1,سارا,sequential,7/7,1520,1470,yes,passed\r\n"
+                       "2,ضض,by subject,4/7,95,1520,no,in progress\r\n"
+                       "3,ااااا,by subject,0/7,0,0,no,in progress\r\n");
   EXPECT_EQ(r.err, "talo-register: " + file.string() + ": 4 bytes after the last whole record are no record\n");
   // Read only: the bytes and the time of the last change are as they were.
   EXPECT_EQ(scenario::Sandbox::read(file), register_file());
   EXPECT_EQ(fs::last_write_time(file), before);
+
+  // Without the byte-order mark, the same rows.
+  EXPECT_EQ(run_tool(box, "--csv --no-bom --lang=en " + file.string()).out, r.out.substr(3));
 }
 
-TEST(RegisterTool, AlignedTable) {
+TEST(RegisterTool, VerdictsOnlyForFinishedQuizzes) {
+  const struct {
+    const char* progress;  // written bytes 0..6
+    const char* row;       // order, stages, score, pass mark, finished, verdict
+  } cases[] = {
+      {"215  M1", "sequential,1/7,215,210,no,in progress"},  // above the mark of one stage: not "passed"
+      {"1470ZM7", "sequential,7/7,1470,1470,yes,passed"},    // exactly the mark
+      {"1469 M7", "sequential,7/7,1469,1470,yes,not passed"},
+      {"2660Z 7", "by subject,7/7,2660,2660,yes,passed"},
+      {"2000  7", "by subject,7/7,2000,2660,yes,not passed"},
+      {"760 Z 2", "by subject,2/7,760,760,no,in progress"},
+      {"0     0", "by subject,0/7,0,0,no,in progress"},
+  };
+  scenario::Sandbox box;
+  for (const auto& c : cases) {
+    const fs::path file = box.cwd() / "one.fil";
+    box.write(file, stored(c.progress, "\xA7\x93\xA4\x92"));
+    const Result r = run_tool(box, "--csv --no-bom --lang=en " + file.string());
+    EXPECT_EQ(r.status, 0) << c.progress;
+    EXPECT_EQ(r.out, std::string("record,name,order,stages,score,pass mark,finished,verdict\r\n1,سارا,") + c.row +
+                         "\r\n")
+        << c.progress;
+  }
+}
+
+TEST(RegisterTool, AlignedTableInPersianOrEnglish) {
   scenario::Sandbox box;
   const fs::path file = box.cwd() / "bazkhany.fil";
-  box.write(file, register_file().substr(0, 81));
-  const Result r = run_tool(box, file.string());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  box.write(file, register_file().substr(0, 54));
   // Numbers flush right, words flush left, two blanks between the columns
   // (the Persian names counted by their letters).
+  Result r = run_tool(box, "--lang=en " + file.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "record  name   stages  mode  passed  score\n"
-            "     1  سارا        7  1     yes      1520\n"
-            "     2  ضض          4  2     no         95\n"
-            "     3  ااااا       0  2     yes         0\n");
+            "record  name  order       stages  score  pass mark  finished  verdict\n"
+            "     1  سارا  sequential     7/7   1520       1470  yes       passed\n"
+            "     2  ضض    by subject     4/7     95       1520  no        in progress\n");
+  // Persian by default, the orders in the quiz menu's words.
+  r = run_tool(box, file.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "ردیف  نام   نوع آزمون     مرحله  امتیاز  حد قبولی  پایان  نتیجه\n"
+            "   1  سارا  آزمون ترتیبی    7/7    1520      1470  بله    قبول\n"
+            "   2  ضض    آزمون موضوعی    4/7      95      1520  خیر    در جریان\n");
+}
+
+TEST(RegisterTool, TheExampleRecordsAreLeftOutUnlessAllIsGiven) {
+  scenario::Sandbox box;
+  const std::string pupil = stored("95    4", "\xAD\xAE\x8F");
+  const fs::path file = box.cwd() / "bazkhany.fil";
+  box.write(file, content_presets() + pupil);
+
+  Result r = run_tool(box, "--csv --no-bom --lang=en " + file.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "record,name,order,stages,score,pass mark,finished,verdict\r\n"
+            "4,ضض,by subject,4/7,95,1520,no,in progress\r\n");
+
+  // --all shows them, marked as examples, in a column of their own.
+  r = run_tool(box, "--csv --no-bom --lang=en --all " + file.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 5u) << r.out;
+  EXPECT_EQ(rows[0], "record,name,order,stages,score,pass mark,finished,verdict,note\r");
+  for (int n = 1; n <= 3; ++n) EXPECT_NE(rows[n].find(",example\r"), std::string::npos) << rows[n];
+  EXPECT_EQ(rows[4], "4,ضض,by subject,4/7,95,1520,no,in progress,\r");
+
+  // The presets of another content file are records like any other.
+  std::string other = content_presets();
+  other[3] = other[3] == '9' ? '8' : '9';  // a score digit of the first preset
+  box.write(file, other + pupil);
+  r = run_tool(box, "--csv --no-bom --lang=en " + file.string());
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5) << r.out;
+
+  // Given another content file, its presets are the examples.
+  const fs::path content = box.cwd() / "OTHER.TXT";
+  box.write(content, std::string(100, ' ') + other);
+  r = run_tool(box, "--csv --no-bom --lang=en --content=" + content.string() + " " + file.string());
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+}
+
+TEST(RegisterTool, SeveralFilesInTheOrderGivenWithAColumnForEach) {
+  scenario::Sandbox box;
+  const fs::path a = box.cwd() / "class-a.fil", b = box.cwd() / "class-b.fil";
+  box.write(a, stored("1520ZM7", "\xA7\x93\xA4\x92"));
+  box.write(b, stored("95    4", "\xAD\xAE\x8F") + stored("0   Z 0", "\x92\x92\x92\x92\x92"));
+  const Result r = run_tool(box, "--csv --no-bom --lang=en " + b.string() + " " + a.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "file,record,name,order,stages,score,pass mark,finished,verdict\r\n" + b.string() +
+                ",1,ضض,by subject,4/7,95,1520,no,in progress\r\n" + b.string() +
+                ",2,ااااا,by subject,0/7,0,0,no,in progress\r\n" + a.string() +
+                ",1,سارا,sequential,7/7,1520,1470,yes,passed\r\n");
+}
+
+TEST(RegisterTool, CsvQuotesFieldsAsRfc4180Says) {
+  scenario::Sandbox box;
+  const fs::path file = box.cwd() / "odd name, \"quoted\".fil";
+  box.write(box.cwd() / "plain.fil", stored("95    4", "\xAD\xAE\x8F"));
+  box.write(file, stored("95    4", "\xAD,\xAE"));
+  const Result r =
+      run_tool(box, "--csv --no-bom --lang=en " + (box.cwd() / "plain.fil").string() + " '" + file.string() + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The file's name and the name with a comma are quoted, quote marks doubled.
+  const std::string quoted_file = "\"" + (box.cwd() / "odd name, \"\"quoted\"\".fil").string() + "\"";
+  EXPECT_NE(r.out.find("\r\n" + quoted_file + ",1,\""), std::string::npos) << r.out;
 }
 
 TEST(RegisterTool, Errors) {
   scenario::Sandbox box;
-  EXPECT_EQ(run_tool(box, (box.cwd() / "none.fil").string()).status, 1);
-  EXPECT_EQ(run_tool(box, "").status, 2);
-  EXPECT_EQ(run_tool(box, "--tsv x").status, 2);
+  const fs::path good = box.cwd() / "good.fil";
+  box.write(good, stored("95    4", "\xAD\xAE\x8F"));
+  const struct {
+    std::string args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {(box.cwd() / "none.fil").string(), 1, "cannot read"},
+      {box.cwd().string(), 1, "is a folder, not a results file"},
+      {"", 2, "no results file given"},
+      {"--tsv x", 2, "unknown option --tsv"},
+      {"--lang=de x", 2, "--lang takes fa or en"},
+      {"--content " + good.string(), 2, "--content needs a file"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run_tool(box, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+  }
+  // A file that cannot be read does not hide the others.
+  const Result r = run_tool(box, "--csv --no-bom --lang=en " + box.cwd().string() + " " + good.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(",1,ضض,"), std::string::npos) << r.out;
   // An empty file has no records: the header alone.
   box.write(box.cwd() / "empty.fil", "");
-  EXPECT_EQ(run_tool(box, "--csv " + (box.cwd() / "empty.fil").string()).out,
-            "record,name,stages,mode,passed,score\n");
+  EXPECT_EQ(run_tool(box, "--csv --no-bom --lang=en " + (box.cwd() / "empty.fil").string()).out,
+            "record,name,order,stages,score,pass mark,finished,verdict\r\n");
+}
+
+TEST(RegisterTool, HelpGoesToStandardOutput) {
+  scenario::Sandbox box;
+  const Result r = run_tool(box, "--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* option : {"--csv", "--no-bom", "--all", "--lang=LANG", "--content=FILE", "--help"})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
