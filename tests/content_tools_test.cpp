@@ -690,8 +690,8 @@ std::vector<Finding> findings() {
       {"key name of two digits", "guide.txt", "| صفحه سوم و پایانی", "| با F۱۰ بروید", "", "guide.txt",
        "| با F۱۰ بروید", "error: the key name «F۱۰» has Persian digits: write «F10»"},
       {"key name in a texts file", "texts.txt", "title_check 20 center logical \"خانواده خورشید\"",
-       "title_check 20 center logical \"خانواده خورشید\"\nhelp_key 8 right \"F۴ راهنما\"", "", "texts.txt",
-       "help_key 8 right \"F۴ راهنما\"", "error: the key name «F۴»"},
+       "title_check 20 center logical \"خانواده خورشید\"\nhelp_key 12 right \"\\\"F۴\\\" راهنما\"", "",
+       "texts.txt", "help_key 12 right \"\\\"F۴\\\" راهنما\"", "error: the key name «F۴»"},
       // Warnings: an orphan and a key that is the only longest option.
       {"orphan word", earth, "| سطری ثابت که همان‌طور که نوشته شده می‌ماند",
        "کتاب کتاب کتاب کتاب کتاب کتاب\nکتاب کتاب کتاب کتاب کتاب کتاب.", "", earth,

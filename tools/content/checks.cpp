@@ -209,7 +209,13 @@ void check_glossary(const std::u32string& text, const std::vector<GlossaryEntry>
 // Persian digits, in any line that is not a comment.
 void check_any_line(const std::string& line, const Where& where, Findings& out) {
   std::u32string t;
-  if (!to_chars(line, &t)) return;
+  if (!to_chars(line, &t)) {
+    // Not a source text (a texts file's \" escape, say): its characters as
+    // they stand.
+    std::string error;
+    t.clear();
+    for (const textconv::Char& c : textconv::decode(line, &error)) t += c.ch;
+  }
   bool yeh = false, kaf = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == U'\u064A' && !yeh) {
