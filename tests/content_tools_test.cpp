@@ -779,6 +779,20 @@ TEST(Checks, SameKeyInTwoQuestionsNamesBoth) {
   EXPECT_NE(r.warnings[0].find("(an error with --strict)"), std::string::npos) << r.warnings[0];
 }
 
+TEST(Checks, PrintedSourcesPassThem) {
+  // The display byte of a digit reads back as a Persian digit; the printer
+  // writes the key names of the help page in Latin digits, as they are
+  // written in the sources, so that printed sources compile under --strict.
+  SourceTree printed;  // the texts file stays, the sources are printed over
+  fs::remove_all(printed.path("subjects"));
+  fs::create_directory(printed.path("subjects"));
+  for (const velor::PrintedFile& f : velor::print_sources(compiled_fixture(), nullptr)) spit(printed.path(f.path), f.text);
+  EXPECT_NE(slurp(printed.path("help.txt")).find("║ F4   ║"), std::string::npos);
+  const CompileResult r = compile_strict(printed);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(all_findings(r), "");
+}
+
 TEST(Checks, GlossaryMatchesWholeWordsOnly) {
   auto u32 = [](const std::string& s) {
     std::string error;
@@ -844,6 +858,25 @@ TEST(Tools, CompileAndCheckFromTheCommandLine) {
   spit(out, c);
   EXPECT_EQ(run(std::string(VELOR_PRINT) + " --check " + out + " >" + log), 1);
   EXPECT_NE(slurp(log).find("frame check marks"), std::string::npos) << slurp(log);
+}
+
+TEST(Tools, StrictMakesTheLenientRulesFailTheBuild) {
+  SourceTree tree;
+  tree.replace(earth, "* پاسخ ۳۸", "* پاسخ ۱");  // the key of the sun's first question
+  const std::string out = tree.path("VELOR.TXT"), log = tree.path("log");
+  const std::string compile = std::string(VELOR_COMPILE) + " " + tree.dir().string() + " --title-texts " +
+                              tree.path("texts.txt") + " --check-texts " + tree.path("texts.txt") + " -o " + out;
+  const std::string where = tree.path(earth) + ":" + std::to_string(tree.line_of(earth, "* پاسخ ۱")) + ": ";
+  // Listed as a warning, and the file is written.
+  ASSERT_EQ(run(compile + " 2>" + log), 0) << slurp(log);
+  EXPECT_NE(slurp(log).find(where + "warning: the key «پاسخ ۱»"), std::string::npos) << slurp(log);
+  EXPECT_NE(slurp(log).find("velor-compile: 1 warning\n"), std::string::npos) << slurp(log);
+  EXPECT_TRUE(fs::exists(out));
+  // With --strict: an error, status 1, nothing written.
+  fs::remove(out);
+  EXPECT_EQ(run(compile + " --strict 2>" + log), 1);
+  EXPECT_NE(slurp(log).find(where + "error: the key «پاسخ ۱»"), std::string::npos) << slurp(log);
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(Tools, PrintIntoAFolderAndCompileAgain) {
