@@ -245,7 +245,7 @@ void check_any_line(const std::string& line, const Where& where, Findings& out) 
 // ------------------------------------------------------------ the bank
 
 struct Option {
-  std::u32string text;  // trimmed source text ("~ ..." for a raw line)
+  std::string text;  // the source text after the marker, blanks trimmed
   int cells = 0;
   bool correct = false;
   int line = 0;
@@ -267,7 +267,7 @@ int line_cells(std::string_view text) {
 }
 
 void check_bank(const std::vector<Question>& bank, Findings& out) {
-  std::map<std::u32string, Where> keys;
+  std::map<std::string, Where> keys;
   for (const Question& q : bank) {
     const Option* key = nullptr;
     int others = 0;
@@ -282,10 +282,10 @@ void check_bank(const std::vector<Question>& bank, Findings& out) {
       out.add(Rule::longest_key, {q.where.file, key->line},
               "the key is the only longest option (" + std::to_string(key->cells) + " cells, the others at most " +
                   std::to_string(others) + "): a pupil can guess it by its length");
-    const auto [first, fresh] = keys.emplace(trim(key->text), Where{q.where.file, key->line});
+    const auto [first, fresh] = keys.emplace(key->text, Where{q.where.file, key->line});
     if (!fresh)
       out.add(Rule::same_key, {q.where.file, key->line},
-              "the key " + quoted(trim(key->text)) + " is also the key of " + first->second.file + ":" +
+              "the key \u00AB" + key->text + "\u00BB is also the key of " + first->second.file + ":" +
                   std::to_string(first->second.line) + ": each question needs an answer of its own");
   }
 }
@@ -388,21 +388,17 @@ class FileChecker {
     const std::string_view text = after_marker(s, question && s.size() >= 2 && s[1] == '=' ? 2 : 1);
     const bool raw = !text.empty() && text[0] == '~';
     if (!raw) persian_text(text, where);
-    std::u32string t;
-    if (raw) {
-      std::string error;  // a raw line is compared by its source characters
-      for (const textconv::Char& c : textconv::decode(text, &error)) t += c.ch;
-    } else if (!to_chars(text, &t)) {
-      return;
-    }
     if (question) {
       bank_.push_back({where, {}});
-      if (!raw && (trim(t).empty() || trim(t).back() != U'\u061F'))
+      std::u32string t;
+      if (!raw && to_chars(text, &t) && (trim(t).empty() || trim(t).back() != U'\u061F'))
         out_.add(Rule::question_mark, where, "the question does not end with \u00AB\u061F\u00BB");
       return;
     }
     if (bank_.empty() || bank_.back().where.file != where.file) return;
-    bank_.back().options.push_back({t, line_cells(text), s[0] == '*', where.line});
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::string trimmed(first == std::string_view::npos ? std::string_view() : text.substr(first));
+    bank_.back().options.push_back({trimmed, line_cells(text), s[0] == '*', where.line});
   }
 
   // Orphans: the paragraphs of a block laid out as the compiler lays them.
