@@ -20,6 +20,7 @@
 #include "fixture_texts.h"
 #include "platform/codepage.h"
 #include "tools/content/blocks.h"
+#include "tools/content/checks.h"
 #include "tools/content/compiler.h"
 #include "tools/content/files.h"
 #include "tools/content/printer.h"
@@ -139,6 +140,14 @@ std::string shaped(const std::string& text) {
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
+// A table case's name as a test name.
+auto case_name = [](const auto& p) {
+  std::string n = p.param.name;
+  for (char& c : n)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return n;
+};
+
 // ------------------------------------------------------------- refusals
 
 struct Refusal {
@@ -229,12 +238,7 @@ TEST_P(Refuses, WithFileAndLine) {
   EXPECT_TRUE(found) << "expected " << where << "..." << c.fragment << "...\ngot:\n" << all_messages(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiler, Refuses, testing::ValuesIn(refusals()), [](const auto& p) {
-  std::string n = p.param.name;
-  for (char& c : n)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Compiler, Refuses, testing::ValuesIn(refusals()), case_name);
 
 TEST(Compiler, RefusesMissingFiles) {
   SourceTree tree;
@@ -594,6 +598,237 @@ TEST(Checker, FindsEveryBrokenMark) {
   EXPECT_FALSE(velor::check_content(good + " ", &title).ok());
 }
 
+// ------------------------------------------------------- content checks
+
+// The good sources compiled with every content check an error.
+CompileResult compile_strict(const SourceTree& tree, bool strict = true) {
+  velor::CompileOptions options{tree.dir().string(), tree.path("texts.txt"), {}};
+  options.checks.strict = strict;
+  options.checks.program_texts = {tree.path("texts.txt")};
+  return velor::compile_content(options);
+}
+
+std::string all_findings(const CompileResult& r) {
+  std::string s = all_messages(r);
+  for (const std::string& m : r.warnings) s += m + "\n";
+  return s;
+}
+
+const std::string earth_paragraph = "صفحه جا شود. عدد ۱۱۶ و «نقل قول» هم در متن هست.";
+
+struct Finding {
+  std::string name;
+  std::string file, first;  // the line to replace (in `file`) ...
+  std::string text;         // ... with this
+  std::string glossary;     // glossary.txt ("" = none)
+  std::string at_file;      // where the message points: file ...
+  std::string at_line;      // ... and the text of its line
+  std::string fragment;     // "error: ..." or "warning: ..."
+};
+
+std::vector<Finding> findings() {
+  const std::string crater = "دهانه برخوردی | گودال برخوردی | گودال\n";
+  auto in_paragraph = [&](std::string name, std::string text, std::string fragment, std::string glossary = "") {
+    return Finding{std::move(name), earth, earth_paragraph, text, std::move(glossary), earth, text,
+                   std::move(fragment)};
+  };
+  return {
+      // The glossary: the longest variant found is named, once.
+      in_paragraph("glossary variant", "صفحه جا شود. یک گودال برخوردی در متن هست.",
+                   "error: «گودال برخوردی» is written «دهانه برخوردی» (", crater),
+      {"glossary variant in an option", earth, "- گزینه دو", "- یک گودال", crater, earth, "- یک گودال",
+       "error: «گودال» is written «دهانه برخوردی»"},
+      {"glossary variant in a layout line", "help.txt", "> a ش   s س   d ی   f ب   g ل   h ا   j ت   k ن   l م   ; ک   ' گ",
+       "> a گودال", crater, "help.txt", "> a گودال", "error: «گودال» is written"},
+      in_paragraph("glossary variant with the Arabic kaf", "صفحه جا شود. اين كره", "error: «کره» is written «گوی»",
+                   "گوی | کره\n"),
+      {"malformed glossary line", earth, "- گزینه دو", "- گزینه دو", "# terms\nدهانه برخوردی\n", "glossary.txt",
+       "دهانه برخوردی", "error: a glossary line is \"CHOSEN | VARIANT"},
+      {"empty glossary variant", earth, "- گزینه دو", "- گزینه دو", "دهانه |\n", "glossary.txt", "دهانه |",
+       "error: a glossary line"},
+      {"a term twice in the glossary", earth, "- گزینه دو", "- گزینه دو", "دهانه | گودال\nچاله | گودال\n",
+       "glossary.txt", "چاله | گودال", "error: «گودال» stands in the glossary twice (the first time on line 1)"},
+      // Arabic letters, wherever they are read.
+      in_paragraph("Arabic yeh", "صفحه جا شود. علي", "error: the Arabic ي (U+064A)"),
+      {"Arabic kaf in a question", earth, "? پرسش ۱ درباره زمین؟", "? پرسش ۱ درباره كره؟", "", earth,
+       "? پرسش ۱ درباره كره؟", "error: the Arabic ك (U+0643)"},
+      {"Arabic yeh in a preset name", "presets.txt", "name: نازنین", "name: نازنين", "", "presets.txt",
+       "name: نازنين", "error: the Arabic ي"},
+      // Latin signs and digits in Persian text.
+      in_paragraph("Latin comma between Persian words", "صفحه جا شود, عدد", "error: the Latin «,» in Persian text: write «،»"),
+      in_paragraph("Latin comma between Persian digits", "عدد ۳,۵ است", "error: the Latin «,»"),
+      in_paragraph("Latin semicolon", "صفحه جا شود; عدد", "error: the Latin «;»"),
+      in_paragraph("Latin percent", "عدد ۲۵% است", "error: the Latin «%» in Persian text: write «٪»"),
+      in_paragraph("Latin digits in a Persian sentence", "در سال 2024 میلادی",
+                   "error: Latin digits «2024» in Persian text: write ۲۰۲۴"),
+      in_paragraph("Latin decimal number", "عدد 3.5 است", "error: Latin digits «3.5»"),
+      {"Latin digits in a heading", earth, "== زمین ==", "== زمین 3 ==", "", earth, "== زمین 3 ==",
+       "error: Latin digits «3»"},
+      {"Latin digits in a fixed line", earth, "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", "| سطر 2", "", earth,
+       "| سطر 2", "error: Latin digits «2»"},
+      {"Latin digits in an option", earth, "- گزینه دو", "- گزینه 2", "", earth, "- گزینه 2", "error: Latin digits"},
+      {"Latin digits in a stage text", "stages.txt", "مرحله نخست تمام شد. آماده مرحله بعد باشید.",
+       "مرحله 1 تمام شد.", "", "stages.txt", "مرحله 1 تمام شد.", "error: Latin digits «1»"},
+      // Blanks around punctuation.
+      in_paragraph("blank before a full stop", "صفحه جا شود . عدد", "error: a blank before «.»"),
+      in_paragraph("blank before a Persian comma", "زمین ، مریخ", "error: a blank before «،»"),
+      in_paragraph("blank before a colon", "کلید بالا : ورق", "error: a blank before «:»"),
+      in_paragraph("blank before a closing bracket", "ناسا (سازمان فضایی )", "error: a blank before «)»"),
+      in_paragraph("blank after an opening bracket", "ناسا ( سازمان فضایی)", "error: a blank after «(»"),
+      {"blank before the question mark", earth, "? پرسش ۱ درباره زمین؟", "? پرسش ۱ درباره زمین ؟", "", earth,
+       "? پرسش ۱ درباره زمین ؟", "error: a blank before «؟»"},
+      // The question mark.
+      {"question without its mark", earth, "? پرسش ۱ درباره زمین؟", "? پرسش ۱ درباره زمین", "", earth,
+       "? پرسش ۱ درباره زمین", "error: the question does not end with «؟»"},
+      {"question with the Latin mark", earth, "? پرسش ۱ درباره زمین؟", "? پرسش ۱ درباره زمین?", "", earth,
+       "? پرسش ۱ درباره زمین?", "error: the question does not end with «؟»"},
+      // Key names with Persian digits, in every text read.
+      in_paragraph("key name with a Persian digit", "با F۳ صدا", "error: the key name «F۳» has Persian digits: write «F3»"),
+      {"key name in a layout line", "help.txt", "> Esc                                                                ║ F4   ║",
+       "> Esc                                                                ║ F۴   ║", "", "help.txt",
+       "> Esc                                                                ║ F۴   ║", "error: the key name «F۴»"},
+      {"key name of two digits", "guide.txt", "| صفحه سوم و پایانی", "| با F۱۰ بروید", "", "guide.txt",
+       "| با F۱۰ بروید", "error: the key name «F۱۰» has Persian digits: write «F10»"},
+      {"key name in a texts file", "texts.txt", "title_check 20 center logical \"خانواده خورشید\"",
+       "title_check 20 center logical \"خانواده خورشید\"\nhelp_key 12 right \"\\\"F۴\\\" راهنما\"", "",
+       "texts.txt", "help_key 12 right \"\\\"F۴\\\" راهنما\"", "error: the key name «F۴»"},
+      // Warnings: an orphan and a key that is the only longest option.
+      {"orphan word", earth, "| سطری ثابت که همان‌طور که نوشته شده می‌ماند",
+       "کتاب کتاب کتاب کتاب کتاب کتاب\nکتاب کتاب کتاب کتاب کتاب کتاب.", "", earth,
+       "کتاب کتاب کتاب کتاب کتاب کتاب.", "warning: the paragraph's last line holds a single word"},
+      {"orphan word in a stage text", "stages.txt", "مرحله نخست تمام شد. آماده مرحله بعد باشید.",
+       "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب.", "", "stages.txt",
+       "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب.", "warning: the paragraph's last line"},
+      {"key the only longest option", earth, "* پاسخ ۳۸", "* پاسخی بلندتر از همه", "", earth, "* پاسخی بلندتر از همه",
+       "warning: the key is the only longest option (19 cells, the others at most 10)"},
+  };
+}
+
+void PrintTo(const Finding& f, std::ostream* os) { *os << f.name; }
+
+class Finds : public testing::TestWithParam<Finding> {};
+
+TEST_P(Finds, WithFileAndLine) {
+  const Finding& c = GetParam();
+  SourceTree tree;
+  tree.replace(c.file, c.first, c.text);
+  if (!c.glossary.empty()) spit(tree.path("glossary.txt"), c.glossary);
+  const CompileResult r = compile_strict(tree);
+  EXPECT_EQ(r.ok, c.fragment.rfind("warning:", 0) == 0) << all_findings(r);
+  const std::string where = tree.path(c.at_file) + ":" + std::to_string(tree.line_of(c.at_file, c.at_line)) + ": ";
+  int found = 0;
+  for (const std::vector<std::string>* list : {&r.messages, &r.warnings})
+    for (const std::string& m : *list) found += m.rfind(where + c.fragment, 0) == 0 ? 1 : 0;
+  EXPECT_EQ(found, 1) << "expected once " << where << c.fragment << "...\ngot:\n" << all_findings(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, Finds, testing::ValuesIn(findings()), case_name);
+
+TEST(Checks, GoodFixtureIsClean) {
+  SourceTree tree;
+  const CompileResult r = compile_strict(tree);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(all_findings(r), "");
+}
+
+TEST(Checks, LegitimatePersianPasses) {
+  struct Case {
+    std::string text;  // in place of a paragraph line
+    std::string glossary;
+  };
+  const std::vector<Case> cases = {
+      {"کلید F3 صدا را تنظیم می‌کند؛ Esc، Enter و PgDn هم هستند.", ""},
+      {"فضاپیمای Voyager 1 و Voyager 2 در سال ۱۹۷۷ پرتاب شدند.", ""},
+      {"ناسا (NASA, ESA) دمای ۱۲۵- درجه و ۳/۵ و ۲۵٪ و ساعت ۱۰:۳۰ را گفت: «نقل قول»!", ""},
+      {"فایل TALO.EXE و VELOR.TXT در پوشه C:\\\\DOS هستند؛ MP3 و 3D هم.", ""},
+      {"کلید F4 یا \\x3E نقشه را نشان می‌دهد و ...", ""},
+      {"گودال‌ها و «گودالی» و گودالها در این متن نیستند.", "دهانه | گودال\n"},
+      {"کمربند سیارک‌ها میان مریخ و مشتری است.", "کمربند سیارک‌ها | کمربند\n"},
+      {"# a comment with علي, F۳ and 2024 is no text\n" + earth_paragraph, "دهانه | گودال\n"},
+  };
+  for (const Case& c : cases) {
+    SourceTree tree;
+    tree.replace(earth, earth_paragraph, c.text);
+    tree.replace("help.txt", "|", "> Esc, Enter: 12 راهنما");  // a layout line: no sign or digit rule
+    tree.replace(earth, "- گزینه دو", "- ~ abc, 12?");         // a raw line: no rule
+    if (!c.glossary.empty()) spit(tree.path("glossary.txt"), "# the chosen term first\n" + c.glossary);
+    const CompileResult r = compile_strict(tree);
+    EXPECT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(all_findings(r), "") << c.text;
+  }
+}
+
+TEST(Checks, SameKeyInTwoQuestionsNamesBoth) {
+  SourceTree tree;
+  // Sun's first key is «پاسخ ۱»; the same text with other blanks is the same key.
+  tree.replace(earth, "* پاسخ ۳۸", "*  پاسخ ۱");
+  const std::string first = tree.path("subjects/00-sun.txt") + ":" +
+                            std::to_string(tree.line_of("subjects/00-sun.txt", "* پاسخ ۱"));
+  const std::string second = tree.path(earth) + ":" + std::to_string(tree.line_of(earth, "*  پاسخ ۱"));
+  const std::string message = second + ": error: the key «پاسخ ۱» is also the key of " + first + ":";
+  CompileResult r = compile_strict(tree);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.messages.size(), 1u) << all_findings(r);
+  EXPECT_EQ(all_messages(r).rfind(message, 0), 0u) << all_findings(r);
+  // Without --strict it is listed as a warning until the content meets it.
+  r = compile_strict(tree, false);
+  EXPECT_TRUE(r.ok) << all_findings(r);
+  ASSERT_EQ(r.warnings.size(), 1u) << all_findings(r);
+  EXPECT_NE(r.warnings[0].find(second + ": warning: the key «پاسخ ۱» is also the key of " + first), std::string::npos)
+      << r.warnings[0];
+  EXPECT_NE(r.warnings[0].find("(an error with --strict)"), std::string::npos) << r.warnings[0];
+}
+
+TEST(Checks, PrintedSourcesPassThem) {
+  // The display byte of a digit reads back as a Persian digit; the printer
+  // writes the key names of the help page in Latin digits, as they are
+  // written in the sources, so that printed sources compile under --strict.
+  SourceTree printed;  // the texts file stays, the sources are printed over
+  fs::remove_all(printed.path("subjects"));
+  fs::create_directory(printed.path("subjects"));
+  for (const velor::PrintedFile& f : velor::print_sources(compiled_fixture(), nullptr)) spit(printed.path(f.path), f.text);
+  EXPECT_NE(slurp(printed.path("help.txt")).find("║ F4   ║"), std::string::npos);
+  const CompileResult r = compile_strict(printed);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(all_findings(r), "");
+}
+
+TEST(Checks, GlossaryMatchesWholeWordsOnly) {
+  auto u32 = [](const std::string& s) {
+    std::string error;
+    std::u32string out;
+    for (const textconv::Char& c : textconv::decode(s, &error)) out += c.ch;
+    return out;
+  };
+  const velor::GlossaryEntry entry{u32("دهانه برخوردی"), {u32("گودال برخوردی"), u32("گودال")}, 1};
+  struct Case {
+    std::string text;
+    std::vector<std::string> found;  // the variants found, in order
+  };
+  const std::vector<Case> cases = {
+      {"گودال", {"گودال"}},
+      {"یک گودال، دو گودال.", {"گودال", "گودال"}},
+      {"(گودال)", {"گودال"}},
+      {"گودال۲", {"گودال"}},                 // a digit is a boundary
+      {"گودال‌ها", {}},                       // the half-space belongs to the word
+      {"گودالها", {}},
+      {"ژرف‌گودال", {}},
+      {"گودال برخوردی و گودال", {"گودال برخوردی", "گودال"}},  // the longer variant, then the shorter
+      {"دهانه برخوردی", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> found;
+    const std::u32string text = u32(c.text);
+    for (const velor::GlossaryMatch& m : velor::find_variants(text, entry)) {
+      std::string s;
+      for (char32_t ch : text.substr(m.begin, m.end - m.begin)) s += textconv::utf8(ch);
+      EXPECT_EQ(text.substr(m.begin, m.end - m.begin), entry.variants[m.variant]) << c.text;
+      found.push_back(s);
+    }
+    EXPECT_EQ(found, c.found) << c.text;
+  }
+}
+
 // ------------------------------------------------------------- the tools
 
 TEST(Tools, CompileAndCheckFromTheCommandLine) {
@@ -623,6 +858,25 @@ TEST(Tools, CompileAndCheckFromTheCommandLine) {
   spit(out, c);
   EXPECT_EQ(run(std::string(VELOR_PRINT) + " --check " + out + " >" + log), 1);
   EXPECT_NE(slurp(log).find("frame check marks"), std::string::npos) << slurp(log);
+}
+
+TEST(Tools, StrictMakesTheLenientRulesFailTheBuild) {
+  SourceTree tree;
+  tree.replace(earth, "* پاسخ ۳۸", "* پاسخ ۱");  // the key of the sun's first question
+  const std::string out = tree.path("VELOR.TXT"), log = tree.path("log");
+  const std::string compile = std::string(VELOR_COMPILE) + " " + tree.dir().string() + " --title-texts " +
+                              tree.path("texts.txt") + " --check-texts " + tree.path("texts.txt") + " -o " + out;
+  const std::string where = tree.path(earth) + ":" + std::to_string(tree.line_of(earth, "* پاسخ ۱")) + ": ";
+  // Listed as a warning, and the file is written.
+  ASSERT_EQ(run(compile + " 2>" + log), 0) << slurp(log);
+  EXPECT_NE(slurp(log).find(where + "warning: the key «پاسخ ۱»"), std::string::npos) << slurp(log);
+  EXPECT_NE(slurp(log).find("velor-compile: 1 warning\n"), std::string::npos) << slurp(log);
+  EXPECT_TRUE(fs::exists(out));
+  // With --strict: an error, status 1, nothing written.
+  fs::remove(out);
+  EXPECT_EQ(run(compile + " --strict 2>" + log), 1);
+  EXPECT_NE(slurp(log).find(where + "error: the key «پاسخ ۱»"), std::string::npos) << slurp(log);
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(Tools, PrintIntoAFolderAndCompileAgain) {

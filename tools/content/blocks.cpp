@@ -280,7 +280,9 @@ Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, 
       case Item::paragraph: {
         // Greedy wrapping by whole words, right to left.
         std::size_t w = 0;
+        int wrapped_lines = 0;
         while (w < item.words.size()) {
+          const std::size_t line_first_word = w;
           std::vector<textconv::Char> chars = item.words[w].chars;
           int used = item.words[w].cells;
           const int line = item.words[w].line;
@@ -298,6 +300,9 @@ Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, 
             report.error(file.at(line), error);
           }
           add(std::move(bytes), line);
+          ++wrapped_lines;
+          if (w == item.words.size() && wrapped_lines > 1 && w - line_first_word == 1)
+            block.orphan_lines.push_back(item.words[line_first_word].line);
         }
         break;
       }

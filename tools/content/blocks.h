@@ -43,6 +43,9 @@ struct Block {
   bool has_title = false;   // the block began with "@title"
   int title_line = 0;
   std::string title_text;   // what followed "@title" (may be empty)
+  // The source lines of the last words of paragraphs that wrap onto two or
+  // more lines and leave that word alone on their last line.
+  std::vector<int> orphan_lines;
 };
 
 // Lays out the source lines [begin, end) of `file` as one block.  `header`

@@ -593,6 +593,7 @@ CompileResult compile_content(const CompileOptions& options) {
   const bool have_title = !options.title_texts.empty() && read_title_check(options.title_texts, &title, report);
 
   std::vector<Subject> subjects;
+  std::vector<CheckedFile> checked;  // every source read, for the content checks
   for (const std::string& path : find_subject_files(dir, report)) {
     if (path.empty()) {
       subjects.push_back({std::string(static_cast<std::size_t>(subject_name_cells), ' '), "",
@@ -602,22 +603,28 @@ CompileResult compile_content(const CompileOptions& options) {
     }
     const SourceFile file = read_source(path, report);
     subjects.push_back(compile_subject(file, report));
+    checked.push_back({file, SourceKind::subject});
   }
   std::string content;
   for (const Subject& s : subjects) content += s.page;
   for (const Subject& s : subjects) content += s.questions;
   // The other files; a missing one leaves its region blank (and fails).
-  auto region = [&](const char* name, std::int32_t bytes, auto compile) {
+  auto region = [&](const char* name, SourceKind kind, std::int32_t bytes, auto compile) {
     const SourceFile file = read_source(dir + "/" + name, report);
     content += file.found ? compile(file) : std::string(static_cast<std::size_t>(bytes), ' ');
+    if (file.found) checked.push_back({file, kind});
   };
-  region("guide.txt", guide_page_count * page_bytes,
+  region("guide.txt", SourceKind::guide, guide_page_count * page_bytes,
          [&](const SourceFile& f) { return compile_guide(f, have_title ? &title : nullptr, report); });
-  region("stages.txt", stage_text_count * stage_text_bytes,
+  region("stages.txt", SourceKind::stages, stage_text_count * stage_text_bytes,
          [&](const SourceFile& f) { return compile_stages(f, report); });
-  region("help.txt", help_lines * help_line_bytes, [&](const SourceFile& f) { return compile_help(f, report); });
-  region("presets.txt", preset_bytes, [&](const SourceFile& f) { return compile_presets(f, report); });
+  region("help.txt", SourceKind::help, help_lines * help_line_bytes,
+         [&](const SourceFile& f) { return compile_help(f, report); });
+  region("presets.txt", SourceKind::presets, preset_bytes,
+         [&](const SourceFile& f) { return compile_presets(f, report); });
+  check_sources(dir, checked, options.checks, report);
   result.messages = report.messages();
+  result.warnings = report.warnings();
   result.ok = report.ok();
   if (result.ok && static_cast<std::int32_t>(content.size()) != content_size) {
     result.messages.push_back(dir + ":0: internal error: the content file came out " + std::to_string(content.size()) +

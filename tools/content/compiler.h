@@ -8,6 +8,7 @@
 
 #include "content/layout.h"
 #include "results/record.h"
+#include "tools/content/checks.h"
 #include "tools/content/source.h"
 
 namespace velor {
@@ -32,12 +33,14 @@ inline constexpr int title_first_byte = 23;
 struct CompileOptions {
   std::string src_dir;      // the folder with subjects/, guide.txt, ...
   std::string title_texts;  // texts file with the title_check entry ("" = none)
+  CheckOptions checks;      // the content checks run over the sources
 };
 
 struct CompileResult {
   std::string content;     // the 63165 bytes, when ok
   std::string sta_header;  // the header with the subject names, when ok
   std::vector<std::string> messages;
+  std::vector<std::string> warnings;  // listed; they do not fail the run
   bool ok = false;
 };
 

@@ -5,6 +5,7 @@
 #include "content/layout.h"
 #include "platform/codepage.h"
 #include "tools/content/blocks.h"
+#include "tools/content/checks.h"
 
 namespace velor {
 
@@ -208,6 +209,9 @@ std::vector<PrintedFile> print_sources(std::string_view file, const TitleCheck* 
   out.push_back({"stages.txt", print_stages(content)});
   out.push_back({"help.txt", print_help(content)});
   out.push_back({"presets.txt", print_presets(content)});
+  // The display bytes of a digit read back as a Persian digit; after a Latin
+  // letter it is part of a key name, which the sources write in Latin digits.
+  for (PrintedFile& f : out) f.text = latin_key_digits(f.text);
   return out;
 }
 

@@ -12,6 +12,10 @@ void Report::error(const Where& where, const std::string& message) {
   messages_.push_back(where.file + ":" + std::to_string(where.line) + ": " + message);
 }
 
+void Report::warning(const Where& where, const std::string& message) {
+  warnings_.push_back(where.file + ":" + std::to_string(where.line) + ": warning: " + message);
+}
+
 bool is_blank(std::string_view s) {
   for (char c : s)
     if (c != ' ' && c != '\t') return false;

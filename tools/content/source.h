@@ -17,15 +17,19 @@ struct Where {
   int line = 0;  // from 1; 0 = the file as a whole
 };
 
-// Collects the refusals of one run.  Each message reads "FILE:LINE: text".
+// Collects the refusals of one run.  Each message reads "FILE:LINE: text";
+// a warning reads "FILE:LINE: warning: text" and does not fail the run.
 class Report {
  public:
   void error(const Where& where, const std::string& message);
+  void warning(const Where& where, const std::string& message);
   bool ok() const { return messages_.empty(); }
   const std::vector<std::string>& messages() const { return messages_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
   std::vector<std::string> messages_;
+  std::vector<std::string> warnings_;
 };
 
 struct SourceLine {

@@ -1,9 +1,13 @@
 // velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]
+//               [--strict] [--check-texts TEXTS]...
 //
 // Turns the readable content sources into the content file and, with
 // --sta-header, the header with the table of subject names.  Every refusal
 // is printed as FILE:LINE: message; then the tool ends with status 1 and
-// writes nothing.
+// writes nothing.  The content checks' warnings are printed as
+// FILE:LINE: warning: message and do not stop the tool; --strict makes the
+// rules that are still lenient errors.  --check-texts names a texts file of
+// the program whose key names are checked too.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,7 +18,9 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n", stderr);
+  std::fputs("usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n"
+             "                     [--strict] [--check-texts TEXTS]...\n",
+             stderr);
   return 1;
 }
 
@@ -32,6 +38,10 @@ int main(int argc, char** argv) {
       options.title_texts = argv[++i];
     else if (a == "--sta-header" && has_value)
       header = argv[++i];
+    else if (a == "--check-texts" && has_value)
+      options.checks.program_texts.emplace_back(argv[++i]);
+    else if (a == "--strict")
+      options.checks.strict = true;
     else if (!a.empty() && a[0] != '-' && options.src_dir.empty())
       options.src_dir = argv[i];
     else
@@ -40,12 +50,16 @@ int main(int argc, char** argv) {
   if (options.src_dir.empty() || output.empty()) return usage();
 
   const velor::CompileResult result = velor::compile_content(options);
+  for (const std::string& m : result.warnings) std::fprintf(stderr, "%s\n", m.c_str());
   for (const std::string& m : result.messages) std::fprintf(stderr, "%s\n", m.c_str());
   if (!result.ok) {
     std::fprintf(stderr, "velor-compile: %zu problem%s; %s not written\n", result.messages.size(),
                  result.messages.size() == 1 ? "" : "s", output.c_str());
     return 1;
   }
+  if (!result.warnings.empty())
+    std::fprintf(stderr, "velor-compile: %zu warning%s\n", result.warnings.size(),
+                 result.warnings.size() == 1 ? "" : "s");
   std::string error;
   if (!velor::write_file(output, result.content, &error) ||
       (!header.empty() && !velor::write_file(header, result.sta_header, &error))) {
