@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -84,8 +86,43 @@ TEST(TerminalCells, PersianLettersTakeTheFormsTheirNeighboursAskFor) {
       {"bla", {0xEE, 0x96}, U"\uFEFC\uFE91"},
       // Hamza joins nothing: the beh before it stays alone.
       {"hamza", {0xA5, 0x96}, U"\uFE80\uFE8F"},
+      // «منظومه»: ظ joins the ن before it and the و after it.
+      {"manzumeh", {0xFA, 0xF1, 0xF5, 0x91, 0xF3, 0xF1}, U"\uFEEA\uFEE3\uFEEE\uFEC8\uFEE8\uFEE3"},
+      // «حافظه»: after ظ the byte is ه's isolated form, joined all the same.
+      {"hafezeh", {0xF9, 0x91, 0xE9, 0x93, 0x9E}, U"\uFEEA\uFEC8\uFED3\uFE8E\uFEA3"},
+      // «ظاهر»: ظ first, alef alone after it.
+      {"zaher", {0xA4, 0xF7, 0x92, 0x91}, U"\uFEAE\uFEEB\uFE8E\uFEC7"},
+      // «غلیظ» at the end of a field: ظ in its final form.
+      {"ghaliz", {0x20, 0x91, 0xFB, 0xEF, 0xE5}, U" \uFEC6\uFBFF\uFEE0\uFECF"},
+      // «خط‌ها»: after ط a start form (the non-joiner was there) stays unjoined.
+      {"khat-ha", {0x93, 0xF7, 0x94, 0xA0}, U"\uFE8E\uFEEB\uFEC2\uFEA7"},
+      // «پرسش‌ها»: the tail cell shows the final ش, the body cell a kashida.
+      {"porsesh-ha", {0x93, 0xF7, 0x8F, 0xAA, 0xA7, 0xA4, 0xED},
+       U"\uFE8E\uFEEB\uFEB6\u0640\uFEB3\uFEAE\uFB58"},
+      // «کتاب‌ها»: the same for the tail of ب after a non-joining alef.
+      {"ketab-ha", {0x93, 0xF7, 0x8E, 0x96, 0x93, 0x98, 0xEC},
+       U"\uFE8E\uFEEB\uFE90\u0640\uFE8E\uFE98\uFB90"},
+      // A name typed as "Q" then "y": the same, as the editor leaves it.
+      {"typed", {0xE5, 0x8F, 0xAE}, U"\uFECD\uFEBE\u0640"},
+      // A tail before a blank or at the row's edge stays a blank.
+      {"tail, blank", {0x20, 0x8F, 0xAA, 0xA7}, U"  \uFEB6\uFEB3"},
   };
   for (const auto& c : cases) EXPECT_EQ(shaped(c.bytes), c.shows) << c.word;
+}
+
+TEST(TerminalCells, PersianMessagesInVisualOrder) {
+  const struct {
+    std::u32string logical, shows;
+  } cases[] = {
+      {U"منظومه", U"\uFEEA\uFEE3\uFEEE\uFEC8\uFEE8\uFEE3"},  // as the program's bytes show it
+      // The non-joiner breaks the join and takes no cell.
+      {U"می\u200Cخواهد", U"\uFEAA\uFEEB\uFE8D\uFEEE\uFEA7\uFBFD\uFEE3"},
+      // Digits stay left to right.
+      {U"با ۸۰ ستون", U"\uFEE5\uFEEE\uFE98\uFEB3 \u06F8\u06F0 \uFE8E\uFE91"},
+      // Lam and alef as one ligature; the full stop at the left end.
+      {U"بلا.", U".\uFEFC\uFE91"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pf::term::visual_persian(c.logical), c.shows);
 }
 
 TEST(TerminalCells, EveryLetterByteHasFourFormsInThePresentationBlocks) {
@@ -131,6 +168,80 @@ TEST(TerminalColours, VgaColoursInEachKindOfTerminal) {
     EXPECT_EQ(got.number, c.number) << "VGA " << c.vga << " palette " << static_cast<int>(c.palette);
     EXPECT_EQ(got.bold, c.bold) << "VGA " << c.vga;
   }
+}
+
+// The program's highlights: an entry as drawn normally and highlighted.
+const struct Highlight {
+  const char* where;
+  std::uint8_t normal, highlighted;
+} highlights[] = {
+    {"main menu, quiz menu", 0x1E, 0x5E},  // yellow on blue, on magenta
+    {"subject grid", 0x1E, 0x6F},          // yellow on blue, white on brown
+    {"subject grid, own colours", 0x1D, 0x6B},
+    {"end dialog buttons", 0x1F, 0x4F},    // white on blue, on red
+    {"results lines", 0x1F, 0x2F},         // white on blue, on green
+};
+
+TEST(TerminalColours, EveryHighlightDiffersInEveryKindOfTerminal) {
+  using pf::term::Palette;
+  for (const Highlight& h : highlights) {
+    for (Palette p : {Palette::direct, Palette::xterm256, Palette::ansi16, Palette::ansi8}) {
+      EXPECT_NE(pf::term::pair_key(h.normal, p), pf::term::pair_key(h.highlighted, p)) << h.where;
+    }
+    EXPECT_FALSE(pf::term::mono_reverse(h.normal)) << h.where;
+    EXPECT_TRUE(pf::term::mono_reverse(h.highlighted)) << h.where;
+  }
+  // Without colour: black and blue backgrounds plain, the others reversed,
+  // whatever the foreground and the blink bit.
+  for (int attr = 0; attr < 256; ++attr)
+    EXPECT_EQ(pf::term::mono_reverse(static_cast<std::uint8_t>(attr)), ((attr >> 4) & 7) >= 2) << attr;
+  // Eight colours: a bright foreground shares its dark one's pair (bold
+  // makes the difference); sixteen: a pair of its own.
+  EXPECT_EQ(pf::term::pair_key(0x1E, Palette::ansi8), pf::term::pair_key(0x16, Palette::ansi8));
+  EXPECT_NE(pf::term::pair_key(0x1E, Palette::ansi16), pf::term::pair_key(0x16, Palette::ansi16));
+}
+
+TEST(TerminalColours, PairsForTheColoursOnTheScreen) {
+  using pf::term::PairTable;
+  auto screen = [](std::initializer_list<std::pair<int, int>> colours) {
+    std::array<int, pf::term::pair_keys> cells{};
+    for (auto [key, count] : colours) cells[static_cast<std::size_t>(key)] = count;
+    return cells;
+  };
+  auto plan = [](PairTable& t, const std::array<int, pf::term::pair_keys>& cells) {
+    int c[pf::term::pair_keys];
+    std::copy(cells.begin(), cells.end(), c);
+    return t.plan(c);
+  };
+  const int yellow_blue = 0x1E, white_black = 0x0F, white_magenta = 0x5F, yellow_magenta = 0x5E;
+
+  // Pairs enough: one for each colour, defined once.
+  PairTable many(0x10000);
+  EXPECT_EQ(plan(many, screen({{yellow_blue, 10}, {yellow_magenta, 2}})).size(), 2u);
+  EXPECT_TRUE(plan(many, screen({{yellow_blue, 10}, {yellow_magenta, 2}})).empty());
+  EXPECT_NE(many.pair_of(yellow_blue), many.pair_of(yellow_magenta));
+  EXPECT_GT(many.pair_of(yellow_blue), 0);
+
+  // Three pairs: a colour that leaves the screen gives its pair up, the
+  // colours that stay keep theirs.
+  PairTable few(4);
+  ASSERT_EQ(plan(few, screen({{yellow_blue, 5}, {white_black, 5}, {white_magenta, 5}})).size(), 3u);
+  const int kept = few.pair_of(yellow_blue), freed = few.pair_of(white_black);
+  auto defined = plan(few, screen({{yellow_blue, 5}, {yellow_magenta, 1}}));
+  ASSERT_EQ(defined.size(), 1u);
+  EXPECT_EQ(defined[0].key, yellow_magenta);
+  EXPECT_EQ(defined[0].pair, freed) << "the pair unused longest";
+  EXPECT_EQ(few.pair_of(yellow_blue), kept);
+
+  // Four colours on one screen: the three on the most cells get pairs, the
+  // fourth shows with its nearest (same background, nearly the same text).
+  defined = plan(few, screen({{yellow_blue, 100}, {white_black, 50}, {white_magenta, 10}, {yellow_magenta, 1}}));
+  ASSERT_EQ(defined.size(), 1u);
+  EXPECT_EQ(defined[0].key, white_black);
+  EXPECT_EQ(few.pair_of(yellow_magenta), few.pair_of(white_magenta));
+  std::vector<int> pairs{few.pair_of(yellow_blue), few.pair_of(white_black), few.pair_of(white_magenta)};
+  std::sort(pairs.begin(), pairs.end());
+  EXPECT_EQ(pairs, (std::vector<int>{1, 2, 3}));
 }
 
 // ---- A run in tmux -----------------------------------------------------------
