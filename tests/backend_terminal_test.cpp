@@ -2,7 +2,9 @@
 // Persian letters in the forms their neighbours ask for), the colours, and
 // a whole run in a real terminal (tmux) of a small stand-in program that
 // this test binary also is (--probe), with its keys, its screen as the
-// terminal holds it, and the terminal given back on the way out.
+// terminal holds it under each kind of terminal description (8, 16, 256
+// and 24-bit colour, none), a short terminal asked to grow, and the
+// terminal given back on the way out.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -259,6 +261,17 @@ int probe_program() {
   pf::con_goto(1, 2);
   const char word[] = {'\x8e', '\x96', '\x93', '\x96', '\x1b', '\x01', 0};  // "bab", ESC, a face
   pf::con_write(word);
+  pf::con_attr(0x1E);  // a menu entry, yellow on blue, and one highlighted, on magenta
+  pf::con_goto(1, 3);
+  pf::con_write("ONE");
+  pf::con_attr(0x5E);
+  pf::con_goto(10, 3);
+  pf::con_write("TWO");
+  pf::con_attr(0x1F);  // «منظومه» and «پرسش‌ها», with a blank between them
+  pf::con_goto(1, 4);
+  const char words[] = {'\x93', '\xf7', '\x8f', '\xaa', '\xa7', '\xa4', '\xed', ' ',
+                        '\xfa', '\xf1', '\xf5', '\x91', '\xf3', '\xf1', 0};
+  pf::con_write(words);
   pf::con_attr(0x60);  // black on brown
   pf::con_goto(70, 25);
   pf::con_write("END");
@@ -313,12 +326,24 @@ class TerminalRun : public ::testing::Test {
                               " --video=terminal --mute --drive-c=" + (dir_ / "C").string();
     tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s S");
     tmux("set -g remain-on-exit on");
+    // Every byte the probe writes to the terminal, for the requests it sends.
+    tmux("pipe-pane -O -t S 'cat >> " + (dir_ / "output").string() + "'");
     tmux("respawn-pane -k -t S \"sh -c '" + probe + "; echo \\$? > " + (dir_ / "status").string() + "'\"");
     ASSERT_TRUE(wait_for([&] { return screen().find(wait_text) != std::string::npos; })) << screen();
     ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
   }
   std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t S"); }
   std::string pane(const char* format) { return tmux(std::string("display -p -t S '") + format + "'"); }
+  std::string output() { return read_file(dir_ / "output"); }
+  // A terminal too small made 80 x 25: the probe's screen shows, Esc ends
+  // the probe, and no key typed before reached it.
+  void grow_and_end() {
+    tmux("resize-window -t S -x 80 -y 25");
+    ASSERT_TRUE(wait_for([&] { return screen().find("PROBE") != std::string::npos; })) << screen();
+    tmux("send-keys -t S Escape");
+    ASSERT_TRUE(wait_for([&] { return ended(); }));
+    EXPECT_EQ(read_file(dir_ / "keys"), "27\n");
+  }
   // The probe's exit status once it has ended, else empty.
   std::string status() { return read_file(dir_ / "status"); }
   bool ended() { return !status().empty(); }
@@ -399,11 +424,118 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageUntilItGrows) {
   // probe has drawn it after taking in what came before, the key included.
   tmux("resize-window -t S -x 70 -y 22");
   ASSERT_TRUE(wait_for([&] { return screen().find("this one is 70 x 22") != std::string::npos; })) << screen();
-  tmux("resize-window -t S -x 80 -y 25");
-  ASSERT_TRUE(wait_for([&] { return screen().find("PROBE") != std::string::npos; })) << screen();
-  tmux("send-keys -t S Escape");
+  ASSERT_NO_FATAL_FAILURE(grow_and_end());
+}
+
+// The attributes that capture-pane -e gives the first cell of `text`, as
+// "bold blink reverse fg=N bg=N" (N: 0..15, 256:N or rgb:R;G;B; left out
+// when it is the terminal's own), following every SGR before it.
+std::string attributes_at(const std::string& capture, const std::string& text) {
+  const std::size_t at = capture.find(text);
+  if (at == std::string::npos) return "(no " + text + ")";
+  bool bold = false, blink = false, reverse = false;
+  std::string fg, bg;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (capture[i] != '\x1b' || i + 1 >= at || capture[i + 1] != '[') continue;
+    const std::size_t end = capture.find('m', i);
+    std::vector<int> p;
+    std::istringstream params(capture.substr(i + 2, end - i - 2));
+    for (std::string n; std::getline(params, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+    if (p.empty()) p.push_back(0);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int n = p[k];
+      std::string* colour = (n >= 30 && n <= 39) || (n >= 90 && n <= 97) ? &fg : &bg;
+      if (n == 0) bold = blink = reverse = false, fg.clear(), bg.clear();
+      else if (n == 1 || n == 22) bold = n == 1;
+      else if (n == 5 || n == 25) blink = n == 5;
+      else if (n == 7 || n == 27) reverse = n == 7;
+      else if (n == 39 || n == 49) colour->clear();
+      else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5)
+        *(n == 38 ? &fg : &bg) = "256:" + std::to_string(p[k + 2]), k += 2;
+      else if ((n == 38 || n == 48) && k + 4 < p.size() && p[k + 1] == 2)
+        *(n == 38 ? &fg : &bg) = "rgb:" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
+                                 std::to_string(p[k + 4]), k += 4;
+      else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) *colour = std::to_string(n % 10);
+      else if ((n >= 90 && n <= 97) || (n >= 100 && n <= 107)) *colour = std::to_string(n % 10 + 8);
+    }
+    i = end;
+  }
+  std::string out;
+  if (bold) out += "bold ";
+  if (blink) out += "blink ";
+  if (reverse) out += "reverse ";
+  if (!fg.empty()) out += "fg=" + fg + " ";
+  if (!bg.empty()) out += "bg=" + bg + " ";
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+// A description of a 16-colour xterm, as ncurses' terminal database has it
+// (not every machine installs that one), compiled into dir.
+bool compile_xterm_16color(const fs::path& dir) {
+  const fs::path src = dir / "xterm-16color.src";
+  std::ofstream(src) << "xterm-16color|xterm with 16 colors,\n"
+                        "\tcolors#16, pairs#0x100,\n"
+                        "\tsetab=\\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,\n"
+                        "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+                        "\tuse=xterm,\n";
+  return std::system(("tic -x -o " + dir.string() + " " + src.string() + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(TerminalRun, EveryKindOfTerminalShowsTheHighlightAndTheJoins) {
+  // The menu entry yellow on blue and the highlighted one on magenta.
+  const struct {
+    const char* term;
+    const char* entry;
+    const char* highlighted;
+  } cases[] = {
+      {"xterm", "bold fg=3 bg=4", "bold fg=3 bg=5"},  // eight colours: bright by bold
+      {"linux", "bold fg=3 bg=4", "bold fg=3 bg=5"},
+      {"xterm-16color", "fg=11 bg=4", "fg=11 bg=5"},
+      {"xterm-256color", "fg=256:227 bg=256:19", "fg=256:227 bg=256:127"},
+      {"xterm-mono", "", "reverse"},  // no colour: the highlight reversed
+  };
+  const fs::path terminfo = dir_ / "terminfo";
+  fs::create_directories(terminfo);
+  ASSERT_TRUE(compile_xterm_16color(terminfo));
+  // «پرسش‌ها» with no space inside, «منظومه» with ظ joined both ways.
+  const std::string words = "\uFE8E\uFEEB\uFEB6\u0640\uFEB3\uFEAE\uFB58 \uFEEA\uFEE3\uFEEE\uFEC8\uFEE8\uFEE3";
+  for (const auto& c : cases) {
+    socket_ = "talo-test-" + std::to_string(::getpid()) + "-" + c.term;
+    ASSERT_NO_FATAL_FAILURE(start("TERMINFO=" + terminfo.string() + " TERM=" + c.term + " COLORTERM="));
+    const std::string colours = screen(true);
+    EXPECT_EQ(attributes_at(colours, "ONE"), c.entry) << c.term;
+    EXPECT_EQ(attributes_at(colours, "TWO"), c.highlighted) << c.term;
+    std::istringstream rows(screen());
+    std::string row;
+    for (int i = 0; i < 4; ++i) std::getline(rows, row);
+    EXPECT_EQ(row.rfind(words, 0), 0u) << c.term << ": " << row;
+    tmux("kill-server");
+    fs::remove(dir_ / "pid");
+  }
+}
+
+TEST_F(TerminalRun, AShortTerminalIsAskedToGrowAndGetsItsSizeBack) {
+  // The terminal takes the request: tmux does not, so the test does it for it.
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 80, 24, ""));
+  ASSERT_TRUE(wait_for([&] { return output().find("\x1b[8;25;80t") != std::string::npos; })) << output();
+  ASSERT_NO_FATAL_FAILURE(grow_and_end());
+  const std::string sent = output();
+  EXPECT_NE(sent.find("\x1b[8;24;80t", sent.find("\x1b[8;25;80t")), std::string::npos) << "the old size asked back";
+}
+
+TEST_F(TerminalRun, AShortTerminalThatStaysShortIsToldInPersianAndEnglish) {
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 100, 24, "80 x 25"));
+  EXPECT_NE(output().find("\x1b[8;25;100t"), std::string::npos) << "the width kept, the rows asked for";
+  const std::string text = screen();
+  EXPECT_NE(text.find("this one is 100 x 24. Please make it larger."), std::string::npos) << text;
+  // Persian: «ستون» and «سطر» shaped, the numbers in Persian digits left to right.
+  for (const char* part : {"\uFEE5\uFEEE\uFE98\uFEB3", "\uFEAE\uFEC4\uFEB3", "\u06F8\u06F0", "\u06F2\u06F5",
+                           "\u06F1\u06F0\u06F0", "\u06F2\u06F4"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  ASSERT_EQ(std::system(("kill -TERM " + read_file(dir_ / "pid")).c_str()), 0);
   ASSERT_TRUE(wait_for([&] { return ended(); }));
-  EXPECT_EQ(read_file(dir_ / "keys"), "27\n");
+  EXPECT_EQ(output().find("\x1b[8;24;100t"), std::string::npos) << "a size never changed is not asked back";
 }
 
 }  // namespace
