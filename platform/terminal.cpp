@@ -201,6 +201,7 @@ class Terminal final : public Backend {
   }
   bool too_small() const { return LINES < screen_rows || COLS < screen_cols; }
   void ask_to_grow();
+  void give_size_back();
   void draw();
   void draw_too_small();
 
@@ -293,6 +294,7 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   }
   if (!screen_) screen_ = newterm(term.empty() ? nullptr : term.c_str(), out_, stdin);
   if (!screen_) {
+    give_size_back();
     error = "cannot use the terminal: ncurses does not know TERM=" + term;
     return;
   }
@@ -348,12 +350,7 @@ void Terminal::restore() {
   endwin();
   if (cursor_reset_) send(cursor_reset_);
   send("\033[8l");  // the terminal's own direction handling again
-  // The old size again, unless the user has changed it meanwhile.
-  if (size_before_.rows > 0 && size_of(::fileno(out_)) == size_asked_) {
-    char seq[32];
-    std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", size_before_.rows, size_before_.cols);
-    send(seq);
-  }
+  give_size_back();
   delscreen(screen_);
   screen_ = nullptr;
 }
@@ -370,6 +367,16 @@ void Terminal::ask_to_grow() {
   send(seq);
   for (int waited_ms = 0; waited_ms < resize_wait_ms && !fits(size_of(fd)); waited_ms += resize_poll_ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(resize_poll_ms));
+}
+
+// The old size again, unless the user has changed it meanwhile.
+void Terminal::give_size_back() {
+  if (size_before_.rows > 0 && size_of(::fileno(out_)) == size_asked_) {
+    char seq[32];
+    std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", size_before_.rows, size_before_.cols);
+    send(seq);
+  }
+  size_before_ = {};
 }
 
 void Terminal::choose_colours() {
