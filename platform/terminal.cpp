@@ -482,8 +482,8 @@ void Terminal::draw() {
     int cells[term::pair_keys] = {};
     for (std::uint8_t attr : shown_.attrs) ++cells[term::pair_key(attr, palette_)];
     for (const term::PairTable::Definition& d : pairs_.plan(cells))
-      init_extended_pair(d.pair, term::colour_for(d.key % 16, palette_).number,
-                         term::colour_for(d.key / 16, palette_).number);
+      init_extended_pair(d.pair, term::colour_for(term::key_fg(d.key), palette_).number,
+                         term::colour_for(term::key_bg(d.key), palette_).number);
   }
   char32_t row_chars[screen_cols];
   for (int row = 0; row < screen_rows; ++row) {

@@ -48,19 +48,6 @@ bool is_letter(std::uint8_t b) {
 // ends a run; in Persian it joins both ways, so here it does.
 constexpr std::uint8_t zah = 0x91;
 
-// The forms the code page gives a letter after a letter that does not join
-// it (alef alone, the initial and isolated forms of ع غ ه, yeh after a
-// non-joiner): the screen font does not join them from the right, and a
-// zero-width non-joiner after ط leaves one of them behind it.
-bool start_form(std::uint8_t b) {
-  switch (b) {
-    case 0x92: case 0xE1: case 0xE3: case 0xE5: case 0xE7: case 0xF7: case 0xF9: case 0xFE:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The cell reaches out to the following letter (on its left).
 bool reaches_left(std::uint8_t b) {
   return b == cp::kashida || b == zah || cp::table[b].kind == cp::Kind::joining;
@@ -68,11 +55,13 @@ bool reaches_left(std::uint8_t b) {
 
 // The cell `right` joins the cell `left` beside it: `right` reaches out and
 // `left` is a letter that joins the letter before it (or the kashida).  After
-// ظ, whose byte cannot tell, a start form joins too.
+// ظ, whose byte cannot tell, a form written after a non-joiner joins too;
+// after any other letter it stays unjoined (a zero-width non-joiner after ط
+// leaves one behind it).
 bool joins(std::uint8_t right, std::uint8_t left) {
   if (!reaches_left(right)) return false;
   if (left == cp::kashida) return true;
-  if (!is_letter(left) || (start_form(left) && right != zah)) return false;
+  if (!is_letter(left) || (cp::follows_non_joiner(left) && right != zah)) return false;
   const FormRun* r = run_of(cp::table[left].letter);
   return r && r->count >= 2;
 }
@@ -127,7 +116,7 @@ std::u32string visual_persian(std::u32string_view logical) {
   // Letters and the joins between them, in logical order; a non-joiner
   // breaks the join and takes no cell.
   std::u32string chars;
-  std::vector<bool> broken;  // no join between chars[k - 1] and chars[k]
+  std::vector<bool> broken;  // broken[k]: no join between chars[k] and chars[k + 1]
   for (std::size_t i = 0; i < logical.size(); ++i) {
     char32_t c = logical[i];
     if (c == zwnj) {
@@ -138,8 +127,6 @@ std::u32string visual_persian(std::u32string_view logical) {
     chars += c;
     broken.push_back(false);
   }
-  // broken[k]: the join after chars[k] is broken.
-  auto run = [](char32_t c) { return run_of(c); };
   std::u32string shaped(chars.size(), U'\0');
   for (std::size_t k = 0; k < chars.size(); ++k) {
     Forms forms{};
@@ -147,10 +134,10 @@ std::u32string visual_persian(std::u32string_view logical) {
       shaped[k] = chars[k];
       continue;
     }
-    const FormRun* prev = k > 0 && !broken[k - 1] ? run(chars[k - 1]) : nullptr;
-    const FormRun* next = k + 1 < chars.size() && !broken[k] ? run(chars[k + 1]) : nullptr;
+    const FormRun* prev = k > 0 && !broken[k - 1] ? run_of(chars[k - 1]) : nullptr;
+    const FormRun* next = k + 1 < chars.size() && !broken[k] ? run_of(chars[k + 1]) : nullptr;
     const bool joined = prev && prev->count == 4;
-    const bool joins_next = run(chars[k])->count == 4 && next && next->count >= 2;
+    const bool joins_next = run_of(chars[k])->count == 4 && next && next->count >= 2;
     shaped[k] = joins_next ? (joined ? forms.medial : forms.initial) : (joined ? forms.final : forms.isolated);
   }
   // Visual order: right to left, except runs of digits and Latin letters.
@@ -258,7 +245,7 @@ std::vector<PairTable::Definition> PairTable::plan(const int (&cells)[pair_keys]
       }
       return sum;
     };
-    return 4 * d(a / 16, b / 16) + d(a % 16, b % 16);
+    return 4 * d(key_bg(a), key_bg(b)) + d(key_fg(a), key_fg(b));
   };
   for (std::size_t i = chosen; i < keys.size(); ++i) {
     int best = 0, best_d = 1 << 30;

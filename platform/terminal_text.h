@@ -80,6 +80,8 @@ bool mono_reverse(std::uint8_t attr);
 // it there).
 constexpr int pair_keys = 128;
 int pair_key(std::uint8_t attr, Palette palette);
+inline int key_fg(int key) { return key % 16; }
+inline int key_bg(int key) { return key / 16; }
 
 // Colour pairs for the colours on the screen, within the terminal's number
 // of pairs (pair 0 stays the terminal's own colours).  A colour keeps its
