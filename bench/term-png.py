@@ -137,14 +137,15 @@ def render(cells, glyphs, path):
 
 
 def code_page(root):
-    """Byte -> (character, is_letter) from the code page table's source."""
+    """Byte -> (character, is_letter, is_empty, is_tail) from the code page
+    table's source."""
     src = open(root + "/platform/codepage.cpp", encoding="utf-8").read()
     body = src[src.index("const Entry table[256]"):]
     entries = re.findall(r"\b([SJFNXI])\(U'(\\'|\\\\|[^']*)'", body)
     table = []
     for kind, lit in entries[:256]:
         ch = lit.encode().decode("unicode_escape") if lit.startswith("\\") else lit
-        table.append((ch, kind in "JFN", kind in "XI"))
+        table.append((ch, kind in "JFN", kind in "XI", kind == "X"))
     return table
 
 
@@ -166,7 +167,7 @@ def check(cells, trace_path, root):
     for i in range(COLS * ROWS):
         ch, fg, bg, blink = cells[i // COLS][i % COLS]
         a, b = attrs[i], chars[i]
-        want_ch, letter, blank = table[b]
+        want_ch, letter, blank, tail = table[b]
         problems = []
         if fg != VGA[a & 15] and ch != " ":
             problems.append("fg %06X, not %06X" % (fg, VGA[a & 15]))
@@ -174,11 +175,15 @@ def check(cells, trace_path, root):
             problems.append("bg %06X, not %06X" % (bg, VGA[(a >> 4) & 7]))
         if blink != bool(a & 0x80):
             problems.append("blink")
-        if blank:
+        # A tail with more of its word after it shows its letter's final form,
+        # and the letter's own cell the kashida that joins it.
+        if tail and 0xFB50 <= ord(ch) <= 0xFEFC:
+            pass
+        elif blank:
             if ch != " ":
                 problems.append("shows %r for an empty byte" % ch)
         elif letter:
-            if not 0xFB50 <= ord(ch) <= 0xFEFC:
+            if not (0xFB50 <= ord(ch) <= 0xFEFC or ch == "\u0640"):
                 problems.append("letter byte %02X shows U+%04X" % (b, ord(ch)))
         elif ch != want_ch:
             problems.append("byte %02X shows U+%04X, not U+%04X" % (b, ord(ch), ord(want_ch)))

@@ -39,6 +39,19 @@ inline char32_t to_unicode(std::uint8_t b) { return table[b].unicode; }
 // up this way (the shaping rules add them).
 int from_unicode(char32_t u);
 
+// The letter forms written after a letter that does not join them, for the
+// letters that have another byte for the place after a joining letter:
+// alef alone, the initial and isolated forms of ع غ ه, and yeh at a word's
+// end after a non-joiner.  The screen font does not join them from the right.
+inline bool follows_non_joiner(std::uint8_t b) {
+  switch (b) {
+    case 0x92: case 0xE1: case 0xE3: case 0xE5: case 0xE7: case 0xF7: case 0xF9: case 0xFE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Named bytes with a fixed role in the program.
 inline constexpr std::uint8_t blank = 0x20;
 inline constexpr std::uint8_t arrow_up = 0x18;

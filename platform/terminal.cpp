@@ -9,6 +9,11 @@
 // reorder on their own honour and the others ignore; presentation forms, as
 // drawn here, are not reordered by most terminals anyway.
 //
+// A terminal smaller than the screen is asked to grow (the window-size
+// request CSI 8 ; rows ; cols t, which xterm and several others take) and
+// given its old size back on the way out; one that stays too small shows,
+// in Persian and English, the size the program needs until it grows.
+//
 // The terminal is restored on every way out: the end of the run, an
 // exception, exit(), and SIGINT, SIGTERM, SIGHUP and SIGQUIT (the signal
 // ends the run as a key read would, then the signal is raised again once
@@ -24,9 +29,11 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -58,6 +65,9 @@ constexpr int esc_delay_ms = 25;
 constexpr std::int64_t fine_sleep_us = 2000;
 // DECSCUSR 3: a blinking underline, the VGA text cursor.
 constexpr int underline_cursor_style = 3;
+// How long a terminal asked to grow has to do it before the program starts.
+constexpr int resize_wait_ms = 400;
+constexpr int resize_poll_ms = 10;
 
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -71,6 +81,19 @@ std::int64_t steady_us() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+struct TermSize {
+  int cols = 0, rows = 0;
+  bool operator==(const TermSize& o) const { return cols == o.cols && rows == o.rows; }
+};
+
+TermSize size_of(int fd) {
+  struct winsize ws {};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_col, ws.ws_row};
+}
+
+bool fits(const TermSize& t) { return t.cols >= screen_cols && t.rows >= screen_rows; }
 
 bool utf8_locale() {
   const char* cs = nl_langinfo(CODESET);
@@ -177,6 +200,8 @@ class Terminal final : public Backend {
     }
   }
   bool too_small() const { return LINES < screen_rows || COLS < screen_cols; }
+  void ask_to_grow();
+  void give_size_back();
   void draw();
   void draw_too_small();
 
@@ -185,6 +210,9 @@ class Terminal final : public Backend {
   bool own_out_ = false;
   term::Palette palette_ = term::Palette::ansi8;
   bool colours_ = false;
+  term::PairTable pairs_{0};
+  TermSize size_before_{};  // the size a terminal asked to grow had, else 0 x 0
+  TermSize size_asked_{};
   const char* cursor_reset_ = nullptr;  // Se: the terminal's own cursor shape again
 #ifdef TALO_WITH_SDL_AUDIO
   std::unique_ptr<audio::Output> audio_;
@@ -238,6 +266,8 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   sa.sa_flags = 0;  // no SA_RESTART: a key read returns, and the run ends
   for (int sig : handled_signals) sigaction(sig, &sa, nullptr);
 
+  ask_to_grow();
+
   // The terminal's description, with direct colour when the terminal says
   // it takes 24-bit colour and its description does not have it.
   const char* term_env = std::getenv("TERM");
@@ -264,6 +294,7 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   }
   if (!screen_) screen_ = newterm(term.empty() ? nullptr : term.c_str(), out_, stdin);
   if (!screen_) {
+    give_size_back();
     error = "cannot use the terminal: ncurses does not know TERM=" + term;
     return;
   }
@@ -319,8 +350,33 @@ void Terminal::restore() {
   endwin();
   if (cursor_reset_) send(cursor_reset_);
   send("\033[8l");  // the terminal's own direction handling again
+  give_size_back();
   delscreen(screen_);
   screen_ = nullptr;
+}
+
+// Before ncurses starts, so that it takes the size the terminal ends with.
+void Terminal::ask_to_grow() {
+  const int fd = ::fileno(out_);
+  const TermSize now = size_of(fd);
+  if (now.rows <= 0 || fits(now)) return;
+  size_before_ = now;
+  size_asked_ = {std::max(now.cols, screen_cols), std::max(now.rows, screen_rows)};
+  char seq[32];
+  std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", size_asked_.rows, size_asked_.cols);
+  send(seq);
+  for (int waited_ms = 0; waited_ms < resize_wait_ms && !fits(size_of(fd)); waited_ms += resize_poll_ms)
+    std::this_thread::sleep_for(std::chrono::milliseconds(resize_poll_ms));
+}
+
+// The old size again, unless the user has changed it meanwhile.
+void Terminal::give_size_back() {
+  if (size_before_.rows > 0 && size_of(::fileno(out_)) == size_asked_) {
+    char seq[32];
+    std::snprintf(seq, sizeof seq, "\033[8;%d;%dt", size_before_.rows, size_before_.cols);
+    send(seq);
+  }
+  size_before_ = {};
 }
 
 void Terminal::choose_colours() {
@@ -337,12 +393,8 @@ void Terminal::choose_colours() {
   } else {
     return;
   }
-  if (COLOR_PAIRS < 1 + 16 * 8) return;
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < 16; ++fg) {
-      init_extended_pair(1 + bg * 16 + fg, term::colour_for(fg, palette_).number, term::colour_for(bg, palette_).number);
-    }
-  }
+  if (COLOR_PAIRS < 2) return;
+  pairs_ = term::PairTable(COLOR_PAIRS);
   colours_ = true;
 }
 
@@ -379,16 +431,35 @@ bool Terminal::read_input(int timeout_ms) {
   return true;
 }
 
+std::u32string persian_number(int value) {
+  std::u32string out;
+  for (char c : std::to_string(value)) out += static_cast<char32_t>(U'\u06F0' + (c - '0'));
+  return out;
+}
+
 void Terminal::draw_too_small() {
   werase(stdscr);
-  char line1[80], line2[80];
-  std::snprintf(line1, sizeof line1, "TALO needs a terminal of %d x %d;", screen_cols, screen_rows);
-  std::snprintf(line2, sizeof line2, "this one is %d x %d. Please make it larger.", COLS, LINES);
-  const int y = LINES / 2 - 1 > 0 ? LINES / 2 - 1 : 0;
+  const std::u32string persian[2] = {
+      term::visual_persian(U"این برنامه پایانه‌ای با " + persian_number(screen_cols) + U" ستون و " +
+                           persian_number(screen_rows) + U" سطر می‌خواهد؛"),
+      term::visual_persian(U"این پایانه " + persian_number(COLS) + U" ستون و " + persian_number(LINES) +
+                           U" سطر دارد. لطفا آن را بزرگ‌تر کنید."),
+  };
+  char english[2][80];
+  std::snprintf(english[0], sizeof english[0], "TALO needs a terminal of %d x %d;", screen_cols, screen_rows);
+  std::snprintf(english[1], sizeof english[1], "this one is %d x %d. Please make it larger.", COLS, LINES);
+  // Persian, a blank line, English; each line centred.  A line wider than
+  // the terminal keeps the end it starts at: the right end of a Persian one.
+  std::wstring rows[5];
   for (int i = 0; i < 2; ++i) {
-    const char* text = i ? line2 : line1;
-    const int len = static_cast<int>(std::strlen(text));
-    mvwaddnstr(stdscr, y + i, len < COLS ? (COLS - len) / 2 : 0, text, COLS);
+    rows[i].assign(persian[i].begin(), persian[i].end());
+    if (static_cast<int>(rows[i].size()) > COLS) rows[i].erase(0, rows[i].size() - static_cast<std::size_t>(COLS));
+    rows[3 + i].assign(english[i], english[i] + std::strlen(english[i]));
+  }
+  const int y = std::max(0, LINES / 2 - 2);
+  for (int i = 0; i < 5; ++i) {
+    const int len = static_cast<int>(rows[i].size());
+    mvwaddnwstr(stdscr, y + i, len < COLS ? (COLS - len) / 2 : 0, rows[i].c_str(), COLS);
   }
   curs_set(0);
   wrefresh(stdscr);
@@ -407,6 +478,13 @@ void Terminal::draw() {
   }
   const int ox = (COLS - screen_cols) / 2;
   const int oy = (LINES - screen_rows) / 2;
+  if (colours_) {
+    int cells[term::pair_keys] = {};
+    for (std::uint8_t attr : shown_.attrs) ++cells[term::pair_key(attr, palette_)];
+    for (const term::PairTable::Definition& d : pairs_.plan(cells))
+      init_extended_pair(d.pair, term::colour_for(term::key_fg(d.key), palette_).number,
+                         term::colour_for(term::key_bg(d.key), palette_).number);
+  }
   char32_t row_chars[screen_cols];
   for (int row = 0; row < screen_rows; ++row) {
     term::shape_row(shown_.chars + row * screen_cols, screen_cols, row_chars);
@@ -417,10 +495,9 @@ void Terminal::draw() {
       attr_t a = cell_blinks(attr) ? A_BLINK : A_NORMAL;
       int pair = 0;
       if (colours_) {
-        const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-        pair = 1 + bg * 16 + fg;
-        if (term::colour_for(fg, palette_).bold) a |= A_BOLD;
-      } else if (((attr >> 4) & 0x07) != 0) {
+        pair = pairs_.pair_of(term::pair_key(attr, palette_));
+        if (term::colour_for(attr & 0x0F, palette_).bold) a |= A_BOLD;
+      } else if (term::mono_reverse(attr)) {
         a |= A_REVERSE;
       }
       cchar_t cc;

@@ -2,12 +2,16 @@
 // Persian letters in the forms their neighbours ask for), the colours, and
 // a whole run in a real terminal (tmux) of a small stand-in program that
 // this test binary also is (--probe), with its keys, its screen as the
-// terminal holds it, and the terminal given back on the way out.
+// terminal holds it under each kind of terminal description (8, 16, 256
+// and 24-bit colour, none), a short terminal asked to grow, and the
+// terminal given back on the way out.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -84,8 +88,43 @@ TEST(TerminalCells, PersianLettersTakeTheFormsTheirNeighboursAskFor) {
       {"bla", {0xEE, 0x96}, U"\uFEFC\uFE91"},
       // Hamza joins nothing: the beh before it stays alone.
       {"hamza", {0xA5, 0x96}, U"\uFE80\uFE8F"},
+      // «منظومه»: ظ joins the ن before it and the و after it.
+      {"manzumeh", {0xFA, 0xF1, 0xF5, 0x91, 0xF3, 0xF1}, U"\uFEEA\uFEE3\uFEEE\uFEC8\uFEE8\uFEE3"},
+      // «حافظه»: after ظ the byte is ه's isolated form, joined all the same.
+      {"hafezeh", {0xF9, 0x91, 0xE9, 0x93, 0x9E}, U"\uFEEA\uFEC8\uFED3\uFE8E\uFEA3"},
+      // «ظاهر»: ظ first, alef alone after it.
+      {"zaher", {0xA4, 0xF7, 0x92, 0x91}, U"\uFEAE\uFEEB\uFE8E\uFEC7"},
+      // «غلیظ» at the end of a field: ظ in its final form.
+      {"ghaliz", {0x20, 0x91, 0xFB, 0xEF, 0xE5}, U" \uFEC6\uFBFF\uFEE0\uFECF"},
+      // «خط‌ها»: after ط a start form (the non-joiner was there) stays unjoined.
+      {"khat-ha", {0x93, 0xF7, 0x94, 0xA0}, U"\uFE8E\uFEEB\uFEC2\uFEA7"},
+      // «پرسش‌ها»: the tail cell shows the final ش, the body cell a kashida.
+      {"porsesh-ha", {0x93, 0xF7, 0x8F, 0xAA, 0xA7, 0xA4, 0xED},
+       U"\uFE8E\uFEEB\uFEB6\u0640\uFEB3\uFEAE\uFB58"},
+      // «کتاب‌ها»: the same for the tail of ب after a non-joining alef.
+      {"ketab-ha", {0x93, 0xF7, 0x8E, 0x96, 0x93, 0x98, 0xEC},
+       U"\uFE8E\uFEEB\uFE90\u0640\uFE8E\uFE98\uFB90"},
+      // A name typed as "Q" then "y": the same, as the editor leaves it.
+      {"typed", {0xE5, 0x8F, 0xAE}, U"\uFECD\uFEBE\u0640"},
+      // A tail before a blank or at the row's edge stays a blank.
+      {"tail, blank", {0x20, 0x8F, 0xAA, 0xA7}, U"  \uFEB6\uFEB3"},
   };
   for (const auto& c : cases) EXPECT_EQ(shaped(c.bytes), c.shows) << c.word;
+}
+
+TEST(TerminalCells, PersianMessagesInVisualOrder) {
+  const struct {
+    std::u32string logical, shows;
+  } cases[] = {
+      {U"منظومه", U"\uFEEA\uFEE3\uFEEE\uFEC8\uFEE8\uFEE3"},  // as the program's bytes show it
+      // The non-joiner breaks the join and takes no cell.
+      {U"می\u200Cخواهد", U"\uFEAA\uFEEB\uFE8D\uFEEE\uFEA7\uFBFD\uFEE3"},
+      // Digits stay left to right.
+      {U"با ۸۰ ستون", U"\uFEE5\uFEEE\uFE98\uFEB3 \u06F8\u06F0 \uFE8E\uFE91"},
+      // Lam and alef as one ligature; the full stop at the left end.
+      {U"بلا.", U".\uFEFC\uFE91"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pf::term::visual_persian(c.logical), c.shows);
 }
 
 TEST(TerminalCells, EveryLetterByteHasFourFormsInThePresentationBlocks) {
@@ -133,6 +172,80 @@ TEST(TerminalColours, VgaColoursInEachKindOfTerminal) {
   }
 }
 
+// The program's highlights: an entry as drawn normally and highlighted.
+const struct Highlight {
+  const char* where;
+  std::uint8_t normal, highlighted;
+} highlights[] = {
+    {"main menu, quiz menu", 0x1E, 0x5E},  // yellow on blue, on magenta
+    {"subject grid", 0x1E, 0x6F},          // yellow on blue, white on brown
+    {"subject grid, own colours", 0x1D, 0x6B},
+    {"end dialog buttons", 0x1F, 0x4F},    // white on blue, on red
+    {"results lines", 0x1F, 0x2F},         // white on blue, on green
+};
+
+TEST(TerminalColours, EveryHighlightDiffersInEveryKindOfTerminal) {
+  using pf::term::Palette;
+  for (const Highlight& h : highlights) {
+    for (Palette p : {Palette::direct, Palette::xterm256, Palette::ansi16, Palette::ansi8}) {
+      EXPECT_NE(pf::term::pair_key(h.normal, p), pf::term::pair_key(h.highlighted, p)) << h.where;
+    }
+    EXPECT_FALSE(pf::term::mono_reverse(h.normal)) << h.where;
+    EXPECT_TRUE(pf::term::mono_reverse(h.highlighted)) << h.where;
+  }
+  // Without colour: black and blue backgrounds plain, the others reversed,
+  // whatever the foreground and the blink bit.
+  for (int attr = 0; attr < 256; ++attr)
+    EXPECT_EQ(pf::term::mono_reverse(static_cast<std::uint8_t>(attr)), ((attr >> 4) & 7) >= 2) << attr;
+  // Eight colours: a bright foreground shares its dark one's pair (bold
+  // makes the difference); sixteen: a pair of its own.
+  EXPECT_EQ(pf::term::pair_key(0x1E, Palette::ansi8), pf::term::pair_key(0x16, Palette::ansi8));
+  EXPECT_NE(pf::term::pair_key(0x1E, Palette::ansi16), pf::term::pair_key(0x16, Palette::ansi16));
+}
+
+TEST(TerminalColours, PairsForTheColoursOnTheScreen) {
+  using pf::term::PairTable;
+  auto screen = [](std::initializer_list<std::pair<int, int>> colours) {
+    std::array<int, pf::term::pair_keys> cells{};
+    for (auto [key, count] : colours) cells[static_cast<std::size_t>(key)] = count;
+    return cells;
+  };
+  auto plan = [](PairTable& t, const std::array<int, pf::term::pair_keys>& cells) {
+    int c[pf::term::pair_keys];
+    std::copy(cells.begin(), cells.end(), c);
+    return t.plan(c);
+  };
+  const int yellow_blue = 0x1E, white_black = 0x0F, white_magenta = 0x5F, yellow_magenta = 0x5E;
+
+  // Pairs enough: one for each colour, defined once.
+  PairTable many(0x10000);
+  EXPECT_EQ(plan(many, screen({{yellow_blue, 10}, {yellow_magenta, 2}})).size(), 2u);
+  EXPECT_TRUE(plan(many, screen({{yellow_blue, 10}, {yellow_magenta, 2}})).empty());
+  EXPECT_NE(many.pair_of(yellow_blue), many.pair_of(yellow_magenta));
+  EXPECT_GT(many.pair_of(yellow_blue), 0);
+
+  // Three pairs: a colour that leaves the screen gives its pair up, the
+  // colours that stay keep theirs.
+  PairTable few(4);
+  ASSERT_EQ(plan(few, screen({{yellow_blue, 5}, {white_black, 5}, {white_magenta, 5}})).size(), 3u);
+  const int kept = few.pair_of(yellow_blue), freed = few.pair_of(white_black);
+  auto defined = plan(few, screen({{yellow_blue, 5}, {yellow_magenta, 1}}));
+  ASSERT_EQ(defined.size(), 1u);
+  EXPECT_EQ(defined[0].key, yellow_magenta);
+  EXPECT_EQ(defined[0].pair, freed) << "the pair unused longest";
+  EXPECT_EQ(few.pair_of(yellow_blue), kept);
+
+  // Four colours on one screen: the three on the most cells get pairs, the
+  // fourth shows with its nearest (same background, nearly the same text).
+  defined = plan(few, screen({{yellow_blue, 100}, {white_black, 50}, {white_magenta, 10}, {yellow_magenta, 1}}));
+  ASSERT_EQ(defined.size(), 1u);
+  EXPECT_EQ(defined[0].key, white_black);
+  EXPECT_EQ(few.pair_of(yellow_magenta), few.pair_of(white_magenta));
+  std::vector<int> pairs{few.pair_of(yellow_blue), few.pair_of(white_black), few.pair_of(white_magenta)};
+  std::sort(pairs.begin(), pairs.end());
+  EXPECT_EQ(pairs, (std::vector<int>{1, 2, 3}));
+}
+
 // ---- A run in tmux -----------------------------------------------------------
 
 // The stand-in program: draws known cells, then records every key code it
@@ -148,6 +261,17 @@ int probe_program() {
   pf::con_goto(1, 2);
   const char word[] = {'\x8e', '\x96', '\x93', '\x96', '\x1b', '\x01', 0};  // "bab", ESC, a face
   pf::con_write(word);
+  pf::con_attr(0x1E);  // a menu entry, yellow on blue, and one highlighted, on magenta
+  pf::con_goto(1, 3);
+  pf::con_write("ONE");
+  pf::con_attr(0x5E);
+  pf::con_goto(10, 3);
+  pf::con_write("TWO");
+  pf::con_attr(0x1F);  // «منظومه» and «پرسش‌ها», with a blank between them
+  pf::con_goto(1, 4);
+  const char words[] = {'\x93', '\xf7', '\x8f', '\xaa', '\xa7', '\xa4', '\xed', ' ',
+                        '\xfa', '\xf1', '\xf5', '\x91', '\xf3', '\xf1', 0};
+  pf::con_write(words);
   pf::con_attr(0x60);  // black on brown
   pf::con_goto(70, 25);
   pf::con_write("END");
@@ -202,12 +326,24 @@ class TerminalRun : public ::testing::Test {
                               " --video=terminal --mute --drive-c=" + (dir_ / "C").string();
     tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s S");
     tmux("set -g remain-on-exit on");
+    // Every byte the probe writes to the terminal, for the requests it sends.
+    tmux("pipe-pane -O -t S 'cat >> " + (dir_ / "output").string() + "'");
     tmux("respawn-pane -k -t S \"sh -c '" + probe + "; echo \\$? > " + (dir_ / "status").string() + "'\"");
     ASSERT_TRUE(wait_for([&] { return screen().find(wait_text) != std::string::npos; })) << screen();
     ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
   }
   std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t S"); }
   std::string pane(const char* format) { return tmux(std::string("display -p -t S '") + format + "'"); }
+  std::string output() { return read_file(dir_ / "output"); }
+  // A terminal too small made 80 x 25: the probe's screen shows, Esc ends
+  // the probe, and no key typed before reached it.
+  void grow_and_end() {
+    tmux("resize-window -t S -x 80 -y 25");
+    ASSERT_TRUE(wait_for([&] { return screen().find("PROBE") != std::string::npos; })) << screen();
+    tmux("send-keys -t S Escape");
+    ASSERT_TRUE(wait_for([&] { return ended(); }));
+    EXPECT_EQ(read_file(dir_ / "keys"), "27\n");
+  }
   // The probe's exit status once it has ended, else empty.
   std::string status() { return read_file(dir_ / "status"); }
   bool ended() { return !status().empty(); }
@@ -288,11 +424,118 @@ TEST_F(TerminalRun, ASmallTerminalGetsAMessageUntilItGrows) {
   // probe has drawn it after taking in what came before, the key included.
   tmux("resize-window -t S -x 70 -y 22");
   ASSERT_TRUE(wait_for([&] { return screen().find("this one is 70 x 22") != std::string::npos; })) << screen();
-  tmux("resize-window -t S -x 80 -y 25");
-  ASSERT_TRUE(wait_for([&] { return screen().find("PROBE") != std::string::npos; })) << screen();
-  tmux("send-keys -t S Escape");
+  ASSERT_NO_FATAL_FAILURE(grow_and_end());
+}
+
+// The attributes that capture-pane -e gives the first cell of `text`, as
+// "bold blink reverse fg=N bg=N" (N: 0..15, 256:N or rgb:R;G;B; left out
+// when it is the terminal's own), following every SGR before it.
+std::string attributes_at(const std::string& capture, const std::string& text) {
+  const std::size_t at = capture.find(text);
+  if (at == std::string::npos) return "(no " + text + ")";
+  bool bold = false, blink = false, reverse = false;
+  std::string fg, bg;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (capture[i] != '\x1b' || i + 1 >= at || capture[i + 1] != '[') continue;
+    const std::size_t end = capture.find('m', i);
+    std::vector<int> p;
+    std::istringstream params(capture.substr(i + 2, end - i - 2));
+    for (std::string n; std::getline(params, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+    if (p.empty()) p.push_back(0);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      const int n = p[k];
+      std::string* colour = (n >= 30 && n <= 39) || (n >= 90 && n <= 97) ? &fg : &bg;
+      if (n == 0) bold = blink = reverse = false, fg.clear(), bg.clear();
+      else if (n == 1 || n == 22) bold = n == 1;
+      else if (n == 5 || n == 25) blink = n == 5;
+      else if (n == 7 || n == 27) reverse = n == 7;
+      else if (n == 39 || n == 49) colour->clear();
+      else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5)
+        *(n == 38 ? &fg : &bg) = "256:" + std::to_string(p[k + 2]), k += 2;
+      else if ((n == 38 || n == 48) && k + 4 < p.size() && p[k + 1] == 2)
+        *(n == 38 ? &fg : &bg) = "rgb:" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
+                                 std::to_string(p[k + 4]), k += 4;
+      else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) *colour = std::to_string(n % 10);
+      else if ((n >= 90 && n <= 97) || (n >= 100 && n <= 107)) *colour = std::to_string(n % 10 + 8);
+    }
+    i = end;
+  }
+  std::string out;
+  if (bold) out += "bold ";
+  if (blink) out += "blink ";
+  if (reverse) out += "reverse ";
+  if (!fg.empty()) out += "fg=" + fg + " ";
+  if (!bg.empty()) out += "bg=" + bg + " ";
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+// A description of a 16-colour xterm, as ncurses' terminal database has it
+// (not every machine installs that one), compiled into dir.
+bool compile_xterm_16color(const fs::path& dir) {
+  const fs::path src = dir / "xterm-16color.src";
+  std::ofstream(src) << "xterm-16color|xterm with 16 colors,\n"
+                        "\tcolors#16, pairs#0x100,\n"
+                        "\tsetab=\\E[%?%p1%{8}%<%t%p1%{40}%+%e%p1%{92}%+%;%dm,\n"
+                        "\tsetaf=\\E[%?%p1%{8}%<%t%p1%{30}%+%e%p1%{82}%+%;%dm,\n"
+                        "\tuse=xterm,\n";
+  return std::system(("tic -x -o " + dir.string() + " " + src.string() + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(TerminalRun, EveryKindOfTerminalShowsTheHighlightAndTheJoins) {
+  // The menu entry yellow on blue and the highlighted one on magenta.
+  const struct {
+    const char* term;
+    const char* entry;
+    const char* highlighted;
+  } cases[] = {
+      {"xterm", "bold fg=3 bg=4", "bold fg=3 bg=5"},  // eight colours: bright by bold
+      {"linux", "bold fg=3 bg=4", "bold fg=3 bg=5"},
+      {"xterm-16color", "fg=11 bg=4", "fg=11 bg=5"},
+      {"xterm-256color", "fg=256:227 bg=256:19", "fg=256:227 bg=256:127"},
+      {"xterm-mono", "", "reverse"},  // no colour: the highlight reversed
+  };
+  const fs::path terminfo = dir_ / "terminfo";
+  fs::create_directories(terminfo);
+  ASSERT_TRUE(compile_xterm_16color(terminfo));
+  // «پرسش‌ها» with no space inside, «منظومه» with ظ joined both ways.
+  const std::string words = "\uFE8E\uFEEB\uFEB6\u0640\uFEB3\uFEAE\uFB58 \uFEEA\uFEE3\uFEEE\uFEC8\uFEE8\uFEE3";
+  for (const auto& c : cases) {
+    socket_ = "talo-test-" + std::to_string(::getpid()) + "-" + c.term;
+    ASSERT_NO_FATAL_FAILURE(start("TERMINFO=" + terminfo.string() + " TERM=" + c.term + " COLORTERM="));
+    const std::string colours = screen(true);
+    EXPECT_EQ(attributes_at(colours, "ONE"), c.entry) << c.term;
+    EXPECT_EQ(attributes_at(colours, "TWO"), c.highlighted) << c.term;
+    std::istringstream rows(screen());
+    std::string row;
+    for (int i = 0; i < 4; ++i) std::getline(rows, row);
+    EXPECT_EQ(row.rfind(words, 0), 0u) << c.term << ": " << row;
+    tmux("kill-server");
+    fs::remove(dir_ / "pid");
+  }
+}
+
+TEST_F(TerminalRun, AShortTerminalIsAskedToGrowAndGetsItsSizeBack) {
+  // The terminal takes the request: tmux does not, so the test does it for it.
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 80, 24, ""));
+  ASSERT_TRUE(wait_for([&] { return output().find("\x1b[8;25;80t") != std::string::npos; })) << output();
+  ASSERT_NO_FATAL_FAILURE(grow_and_end());
+  const std::string sent = output();
+  EXPECT_NE(sent.find("\x1b[8;24;80t", sent.find("\x1b[8;25;80t")), std::string::npos) << "the old size asked back";
+}
+
+TEST_F(TerminalRun, AShortTerminalThatStaysShortIsToldInPersianAndEnglish) {
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 100, 24, "80 x 25"));
+  EXPECT_NE(output().find("\x1b[8;25;100t"), std::string::npos) << "the width kept, the rows asked for";
+  const std::string text = screen();
+  EXPECT_NE(text.find("this one is 100 x 24. Please make it larger."), std::string::npos) << text;
+  // Persian: «ستون» and «سطر» shaped, the numbers in Persian digits left to right.
+  for (const char* part : {"\uFEE5\uFEEE\uFE98\uFEB3", "\uFEAE\uFEC4\uFEB3", "\u06F8\u06F0", "\u06F2\u06F5",
+                           "\u06F1\u06F0\u06F0", "\u06F2\u06F4"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  ASSERT_EQ(std::system(("kill -TERM " + read_file(dir_ / "pid")).c_str()), 0);
   ASSERT_TRUE(wait_for([&] { return ended(); }));
-  EXPECT_EQ(read_file(dir_ / "keys"), "27\n");
+  EXPECT_EQ(output().find("\x1b[8;24;100t"), std::string::npos) << "a size never changed is not asked back";
 }
 
 }  // namespace

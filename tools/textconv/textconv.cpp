@@ -416,14 +416,6 @@ std::string to_readable(std::string_view visual) {
   auto joins = [](const Unit& u) {
     return !u.tail && joins_next_byte(u.byte) && u.byte != lam_alef;
   };
-  auto wants_joiner = [](u8 b) {  // forms that follow a non-joining letter
-    switch (b) {
-      case 0xE5: case 0xE7: case 0xE1: case 0xE3: case 0xF7: case 0xF9: case 0x92: case 0xFE:
-        return true;
-      default:
-        return false;
-    }
-  };
   auto joinable = [](u8 b) { return is_letter_byte(b) || b == cp::kashida; };
   constexpr u8 hamza = 0xA5;  // ء joins nothing
   std::string out;
@@ -442,7 +434,7 @@ std::string to_readable(std::string_view visual) {
     if (i + 1 < n && joinable(b) && joinable(order[i + 1].byte) && order[i + 1].byte != hamza) {
       const Forms* f = forms_of(b == lam_alef ? alef : cp::table[b].letter);
       const bool stops = f != nullptr && has_join_forms(*f) && !joins(u);
-      const bool joined_alone = joins(u) && wants_joiner(order[i + 1].byte);
+      const bool joined_alone = joins(u) && cp::follows_non_joiner(order[i + 1].byte);
       if (stops || joined_alone) out += utf8(zwnj);
     }
   }
