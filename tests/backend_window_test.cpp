@@ -20,7 +20,7 @@
 #include "platform/window.h"
 
 #ifdef TALO_WITH_WINDOW
-#include <SDL2/SDL.h>
+#include "tests/window_fixture.h"
 #endif
 
 namespace {
@@ -161,56 +161,19 @@ TEST(WindowLayout, BlinkPhasesAtTheVgaRates) {
 
 #ifdef TALO_WITH_WINDOW
 
-class WindowBackend : public ::testing::Test {
+// On SDL's dummy video driver.
+class WindowBackend : public WindowFixture {
  protected:
   void SetUp() override {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
     pf::BackendOptions o;
     o.scale = 1;  // the picture one to one: pixel (x, y) is picture pixel (x, y)
     open(o);
   }
   void TearDown() override {
-    if (backend_) pf::finish(0, "test");
-    backend_.reset();
+    WindowFixture::TearDown();
     ::unsetenv("SDL_VIDEODRIVER");
   }
-  // Opens the backend, with what it asks to keep noted in remembered_.
-  void open(pf::BackendOptions o) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-    o.mute = true;
-    o.remember = [this](const std::string& key, const std::string& value) { remembered_ += key + "=" + value + ";"; };
-    std::string error;
-    backend_ = pf::make_window_backend(o, error);
-    ASSERT_TRUE(backend_) << error;
-    pf::Setup setup;
-    setup.backend = backend_.get();
-    pf::start(setup);
-    for (Uint32 id = 1; id < 1000 && !window_; ++id) window_ = SDL_GetWindowFromID(id);
-    ASSERT_NE(window_, nullptr);
-  }
-
-  // 0xRRGGBB of a window pixel.
-  std::uint32_t pixel(int x, int y) {
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    std::uint32_t v = 0;
-    std::memcpy(&v, static_cast<std::uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
-                s->format->BytesPerPixel);
-    std::uint8_t r, g, b;
-    SDL_GetRGB(v, s->format, &r, &g, &b);
-    return (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-  }
-
-  void key(SDL_Scancode sc, Uint16 mod = KMOD_NONE, SDL_Keycode symbol = SDLK_UNKNOWN) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.scancode = sc;
-    e.key.keysym.sym = symbol;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-  }
-
-  std::unique_ptr<pf::Backend> backend_;
-  SDL_Window* window_ = nullptr;
-  std::string remembered_;
 };
 
 TEST_F(WindowBackend, DrawsTheCellsInTheVgaPaletteWithTheCursorAndBlink) {
@@ -309,7 +272,7 @@ TEST_F(WindowBackend, ThePersianLayoutTypesItsLettersTheLatinOneThePlaces) {
 // Backends opened with other options by the test itself.
 class WindowOptions : public WindowBackend {
  protected:
-  void SetUp() override {}
+  void SetUp() override { ::setenv("SDL_VIDEODRIVER", "dummy", 1); }
   void send(Uint8 event, int w, int h) {
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
