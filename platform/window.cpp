@@ -67,7 +67,10 @@ class Window final : public Backend {
   void draw_rows(const bool* rows);  // draw the marked text rows and send them
   void draw_all();
   void render_row(int row);
-  void scale_row(int y, std::uint32_t* out) const;  // window row y of the picture's place
+  void scale_row(int y, std::uint32_t* out);  // window row y of the picture's place
+  // Picture row py scaled to the window's width, 0xRRGGBB; keep: a row
+  // whose copy is still needed.
+  const std::uint32_t* wide_row(int py, int keep);
 
   // Full screen and the window's size, kept between runs through
   // BackendOptions::remember.
@@ -99,6 +102,12 @@ class Window final : public Backend {
   std::vector<window::Tap> xtaps_, ytaps_;  // destination column/row -> picture columns/rows
   std::uint32_t colours_[16] = {};          // 0xRRGGBB, as the target surface holds them
   std::uint32_t alpha_ = 0;                 // the target's alpha bits, all set
+  struct WideRow {
+    int row = -1;  // the picture row it holds, -1 none
+    std::vector<std::uint32_t> pixels;
+  };
+  WideRow wide_[2];
+  bool x_whole_ = false;  // the width is a whole multiple: no blending along rows
 
   std::function<void(const std::string&, const std::string&)> remember_;
   window::Size windowed_{};  // the size last seen outside full screen
@@ -183,6 +192,9 @@ void Window::layout() {
     colours_[i] = (std::uint32_t{vga_palette[i][0]} << 16) | (std::uint32_t{vga_palette[i][1]} << 8) | vga_palette[i][2];
   place_ = window::fit(surface_->w, surface_->h, scale_);
   xtaps_ = window::sharp_taps(window::picture_w, place_.w);
+  x_whole_ = true;
+  for (const window::Tap& t : xtaps_) x_whole_ = x_whole_ && t.weight == 0;
+  for (WideRow& r : wide_) r.row = -1;
   ytaps_ = window::sharp_taps(window::picture_h, place_.h);
 }
 
@@ -209,7 +221,7 @@ namespace {
 
 // a blended with b by w / 256, both 0xRRGGBB.
 inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int w) {
-  if (w == 0) return a;
+  if (w == 0 || a == b) return a;
   const std::uint32_t wa = window::tap_unit - w, wb = w;
   const std::uint32_t rb = ((a & 0xFF00FF) * wa + (b & 0xFF00FF) * wb) >> 8;
   const std::uint32_t g = ((a & 0x00FF00) * wa + (b & 0x00FF00) * wb) >> 8;
@@ -218,16 +230,36 @@ inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int w) {
 
 }  // namespace
 
-void Window::scale_row(int y, std::uint32_t* out) const {
-  const window::Tap ty = ytaps_[y];
-  const std::uint8_t* top = picture_.data() + static_cast<std::size_t>(ty.first) * window::picture_w;
-  const std::uint8_t* bottom = picture_.data() + static_cast<std::size_t>(ty.second) * window::picture_w;
+const std::uint32_t* Window::wide_row(int py, int keep) {
+  // Two picture rows scaled to the window's width are kept: the two that
+  // the window row being drawn blends.
+  for (WideRow& r : wide_)
+    if (r.row == py) return r.pixels.data();
+  WideRow& r = wide_[0].row == keep ? wide_[1] : wide_[0];
+  r.row = py;
+  r.pixels.resize(static_cast<std::size_t>(place_.w));
+  const std::uint8_t* in = picture_.data() + static_cast<std::size_t>(py) * window::picture_w;
   for (int x = 0; x < place_.w; ++x) {
     const window::Tap tx = xtaps_[x];
-    std::uint32_t c = blend(colours_[top[tx.first]], colours_[top[tx.second]], tx.weight);
-    if (ty.weight) c = blend(c, blend(colours_[bottom[tx.first]], colours_[bottom[tx.second]], tx.weight), ty.weight);
-    out[x] = c | alpha_;
+    r.pixels[static_cast<std::size_t>(x)] = blend(colours_[in[tx.first]], colours_[in[tx.second]], tx.weight);
   }
+  return r.pixels.data();
+}
+
+void Window::scale_row(int y, std::uint32_t* out) {
+  const window::Tap ty = ytaps_[y];
+  if (ty.weight == 0 && x_whole_) {  // repeated pixels: straight from the picture
+    const std::uint8_t* in = picture_.data() + static_cast<std::size_t>(ty.first) * window::picture_w;
+    for (int x = 0; x < place_.w; ++x) out[x] = colours_[in[xtaps_[x].first]] | alpha_;
+    return;
+  }
+  const std::uint32_t* top = wide_row(ty.first, -1);
+  if (ty.weight == 0) {
+    for (int x = 0; x < place_.w; ++x) out[x] = top[x] | alpha_;
+    return;
+  }
+  const std::uint32_t* bottom = wide_row(ty.second, ty.first);
+  for (int x = 0; x < place_.w; ++x) out[x] = blend(top[x], bottom[x], ty.weight) | alpha_;
 }
 
 void Window::draw_rows(const bool* rows) {
@@ -235,6 +267,7 @@ void Window::draw_rows(const bool* rows) {
   SDL_Surface* target = convert_ ? convert_ : surface_;
   for (int row = 0; row < screen_rows; ++row)
     if (rows[row]) render_row(row);
+  for (WideRow& r : wide_) r.row = -1;  // the picture has changed
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   // Every window row that shows a picture row of a changed text row; runs
   // of them are sent as one rectangle each.
