@@ -12,6 +12,7 @@
 // phases.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,9 @@ class Window final : public Backend {
   void draw_rows(const bool* rows);  // draw the marked text rows and send them
   void draw_all();
   void render_row(int row);
-  void scale_row(int y, std::uint32_t* out);  // window row y of the picture's place
+  // Row y of the picture's place, its columns x0..x1-1, into line (the
+  // window row it lies on).
+  void scale_row(int y, int x0, int x1, std::uint32_t* line);
   // Picture row py scaled to the window's width, 0xRRGGBB; keep: a row
   // whose copy is still needed.
   const std::uint32_t* wide_row(int py, int keep);
@@ -246,20 +249,21 @@ const std::uint32_t* Window::wide_row(int py, int keep) {
   return r.pixels.data();
 }
 
-void Window::scale_row(int y, std::uint32_t* out) {
+void Window::scale_row(int y, int x0, int x1, std::uint32_t* line) {
+  const int at = place_.x;  // window column of the place's column 0
   const window::Tap ty = ytaps_[y];
   if (ty.weight == 0 && x_whole_) {  // repeated pixels: straight from the picture
     const std::uint8_t* in = picture_.data() + static_cast<std::size_t>(ty.first) * window::picture_w;
-    for (int x = 0; x < place_.w; ++x) out[x] = colours_[in[xtaps_[x].first]] | alpha_;
+    for (int x = x0; x < x1; ++x) line[at + x] = colours_[in[xtaps_[x].first]] | alpha_;
     return;
   }
   const std::uint32_t* top = wide_row(ty.first, -1);
   if (ty.weight == 0) {
-    for (int x = 0; x < place_.w; ++x) out[x] = top[x] | alpha_;
+    for (int x = x0; x < x1; ++x) line[at + x] = top[x] | alpha_;
     return;
   }
   const std::uint32_t* bottom = wide_row(ty.second, ty.first);
-  for (int x = 0; x < place_.w; ++x) out[x] = blend(top[x], bottom[x], ty.weight) | alpha_;
+  for (int x = x0; x < x1; ++x) line[at + x] = blend(top[x], bottom[x], ty.weight) | alpha_;
 }
 
 void Window::draw_rows(const bool* rows) {
@@ -270,29 +274,32 @@ void Window::draw_rows(const bool* rows) {
   for (WideRow& r : wide_) r.row = -1;  // the picture has changed
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   // Every window row that shows a picture row of a changed text row; runs
-  // of them are sent as one rectangle each.
+  // of them are sent as one rectangle each.  A whole multiple larger than
+  // the window is cut to it.
+  const int x0 = std::max(0, -place_.x), x1 = std::min(place_.w, target->w - place_.x);
+  const int y0 = std::max(0, -place_.y), y1 = std::min(place_.h, target->h - place_.y);
   std::vector<SDL_Rect> rects;
   bool drew_previous = false;
-  for (int y = 0; y < place_.h; ++y) {
+  for (int y = y0; y < y1 && x0 < x1; ++y) {
     const window::Tap ty = ytaps_[y];
     const bool draw = rows[ty.first / glyph_rows] || rows[ty.second / glyph_rows];
     if (!draw) {
       drew_previous = false;
       continue;
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
-                                                 static_cast<std::size_t>(place_.y + y) * target->pitch) +
-                place_.x;
-    const window::Tap above = y > 0 ? ytaps_[y - 1] : window::Tap{-1, -1, 0};
+    auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                  static_cast<std::size_t>(place_.y + y) * target->pitch);
+    const window::Tap above = y > y0 ? ytaps_[y - 1] : window::Tap{-1, -1, 0};
     if (drew_previous && above.first == ty.first && above.second == ty.second && above.weight == ty.weight) {
-      std::memcpy(out, reinterpret_cast<std::uint8_t*>(out) - target->pitch, sizeof(std::uint32_t) * place_.w);
+      std::memcpy(line + (place_.x + x0), reinterpret_cast<std::uint8_t*>(line + (place_.x + x0)) - target->pitch,
+                  sizeof(std::uint32_t) * (x1 - x0));
     } else {
-      scale_row(y, out);
+      scale_row(y, x0, x1, line);
     }
     if (drew_previous) {
       ++rects.back().h;
     } else {
-      rects.push_back({place_.x, place_.y + y, place_.w, 1});
+      rects.push_back({place_.x + x0, place_.y + y, x1 - x0, 1});
     }
     drew_previous = true;
   }

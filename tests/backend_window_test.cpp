@@ -369,6 +369,27 @@ TEST_F(WindowOptions, AnyWindowSizeShowsEvenStrokesIn43) {
   EXPECT_GT(blended, 0);
 }
 
+TEST_F(WindowOptions, AWholeMultipleLargerThanTheWindowIsCutToIt) {
+  pf::BackendOptions o;
+  o.scale = 2;
+  o.window_width_px = 300;  // too small for 2: the 640 x 400 picture's middle, from (170, 100)
+  o.window_height_px = 200;
+  open(o);
+  pf::con_attr(0x1F);
+  pf::con_clear();
+  pf::con_goto(22, 7);  // picture pixels 168..175 x 96..111
+  pf::con_write("\xDB");
+  backend_->present(pf::screen());
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  ASSERT_EQ(s->w, 300);
+  ASSERT_EQ(s->h, 200);
+  EXPECT_EQ(pixel(0, 0), 0xFFFFFFu) << "window (0, 0) is picture pixel (170, 100)";
+  EXPECT_EQ(pixel(5, 11), 0xFFFFFFu);
+  EXPECT_EQ(pixel(6, 0), 0x0000AAu);
+  EXPECT_EQ(pixel(0, 12), 0x0000AAu);
+  EXPECT_EQ(pixel(299, 199), 0x0000AAu);
+}
+
 TEST(WindowChoice, NoWindowWithoutADisplay) {
   const char* display = std::getenv("DISPLAY");
   const std::string saved = display ? display : "";
