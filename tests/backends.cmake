@@ -40,5 +40,6 @@ if(SDL2_FOUND)
   target_link_libraries(backend_window_wm_test PRIVATE talo_backends GTest::gtest_main X11)
   add_test(NAME window_under_a_window_manager
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.sh $<TARGET_FILE:backend_window_wm_test>)
-  set_tests_properties(window_under_a_window_manager PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120)
+  set_tests_properties(window_under_a_window_manager PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/window_wm_test.supp")
 endif()
