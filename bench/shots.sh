@@ -2,13 +2,16 @@
 # Screenshots of the main window in the window and the terminal backends,
 # each checked against a headless picture of the same moment:
 #
-#   docs/shot-window.png     the window (4:3) under Xvfb, captured with import
+#   docs/shot-window.png     the default window (4:3, 960 x 720 on a 1280 x 800
+#                            screen) under Xvfb, captured with import
 #   docs/shot-terminal.txt   the terminal under tmux (capture-pane -e, 24-bit colour)
 #   docs/shot-terminal.png   that capture drawn with Unifont (bench/term-png.py)
 #
-# Checks: the window at --scale=1 is pixel for pixel the headless PNG; every
-# cell of the terminal capture has the headless screen's colours and
-# characters.  Usage: bench/shots.sh [BUILD_DIR]   (default: build)
+# Checks: the window at --scale=1 is pixel for pixel the headless PNG; the
+# default window is the headless PNG scaled the sharp way by ImageMagick
+# (-sample to the whole multiple, then -filter Triangle -resize: linear)
+# within 1 % in every pixel; every cell of the terminal capture has the
+# headless screen's colours and characters.  Usage: bench/shots.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -55,10 +58,13 @@ window_shot() {  # NAME OUT.png [OPTIONS]
   local pid=$!
   wait_screen "$work/$name.jsonl"
   sleep 0.5
-  local id geom
-  id=$(xdotool search --name '^TALO$' | head -1)
-  geom=$(xdotool getwindowgeometry --shell "$id")
-  eval "$geom"
+  local info id X Y WIDTH HEIGHT
+  info=$(xwininfo -name TALO)
+  id=$(awk '/Window id:/ {print $4}' <<< "$info")
+  X=$(awk '/Absolute upper-left X:/ {print $4}' <<< "$info")
+  Y=$(awk '/Absolute upper-left Y:/ {print $4}' <<< "$info")
+  WIDTH=$(awk '/Width:/ {print $2}' <<< "$info")
+  HEIGHT=$(awk '/Height:/ {print $2}' <<< "$info")
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
   python3 "$root/bench/x11-close.py" "$id"
   local status=0
@@ -71,10 +77,11 @@ window_shot window1 "$work/window1.png" --scale=1
 diff_pixels=$(compare -metric AE "$work/window1.png" "$ref" null: 2>&1 || true)
 echo "shots: the window at --scale=1 differs from the headless picture in $diff_pixels pixels"
 [ "$diff_pixels" = 0 ]
-# The 4:3 window is the same picture with every fifth row shown twice.
-convert "$ref" -sample 640x480\! "$work/ref43.png"
-diff_pixels=$(compare -metric AE "$root/docs/shot-window.png" "$work/ref43.png" null: 2>&1 || true)
-echo "shots: the 4:3 window differs from the headless picture stretched to 640x480 in $diff_pixels pixels"
+# The 4:3 window, 960 x 720: whole multiples 1 x 1 (640 x 400), then linear.
+convert "$ref" -sample 640x400\! -filter Triangle -resize 960x720\! "$work/ref43.png"
+diff_pixels=$(compare -fuzz 1% -metric AE "$root/docs/shot-window.png" "$work/ref43.png" null: 2>&1 || true)
+echo "shots: the 4:3 window differs from the headless picture scaled the sharp way by more than 1 % in $diff_pixels pixels"
+[ "$diff_pixels" = 0 ]
 unset DISPLAY
 
 # The terminal: tmux, 80 x 25, 24-bit colour.

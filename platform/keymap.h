@@ -13,10 +13,16 @@ namespace pf::keys {
 using Codes = std::vector<int>;
 inline Codes extended(int scan_code) { return {0, scan_code}; }
 
-// The US key (its unshifted character) at the place of a Persian character
-// on the standard Persian keyboard layout, so that a Persian layout types
-// what the same keys type on a US one: U+0636 (zad) -> 'q', ... Persian and
-// Arabic-Indic digits give the ASCII digits.  0 for any other character.
-char persian_to_us(char32_t u);
+// The key that types the Persian letter u in the program's own key table
+// (the name editor's: پ on n, د on 5, گ on z, ...), so that a desktop or
+// terminal with a Persian layout types the letters its keys show.  Letters
+// only: 0 for digits, punctuation and every other character, which keep the
+// meaning of their key.  Arabic yeh and kaf, which some Persian layouts
+// type, count as the Persian ones.  Plain C++ for every backend.
+char persian_letter_key(char32_t u);
+
+// Persian and Arabic-Indic digits as the ASCII digit; 0 for any other
+// character.
+char digit_key(char32_t u);
 
 }  // namespace pf::keys

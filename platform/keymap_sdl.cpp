@@ -172,4 +172,11 @@ Codes sdl_key(SDL_Scancode key, unsigned mod) {
   return {upper ? p->shifted : p->normal};
 }
 
+Codes sdl_layout_key(SDL_Scancode key, SDL_Keycode symbol, unsigned mod) {
+  if (!(mod & (KMOD_CTRL | KMOD_ALT)) && symbol > 0x7F) {
+    if (const char letter = persian_letter_key(static_cast<char32_t>(symbol))) return {letter};
+  }
+  return sdl_key(key, mod);
+}
+
 }  // namespace pf::keys

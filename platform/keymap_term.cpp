@@ -40,7 +40,8 @@ Codes character(int c) {
     default: break;
   }
   if (c >= 0 && c < 128) return {c};
-  if (const char us = persian_to_us(static_cast<char32_t>(c))) return {us};
+  if (const char key = persian_letter_key(static_cast<char32_t>(c))) return {key};
+  if (const char digit = digit_key(static_cast<char32_t>(c))) return {digit};
   return {};
 }
 

@@ -1,8 +1,8 @@
 // Terminal keys: what ncurses reads (a key it decoded, or a character)
 // as the program's key codes.  Sequences ncurses does not know (Home and
 // End under some terminals arrive as ESC [ 1 ~ and ESC [ 4 ~) are decoded
-// here; a Persian character typed on a Persian layout becomes the US key
-// at its place.
+// here; a Persian letter typed on a Persian layout becomes the key that
+// types it in the program's own key table, a Persian digit the digit.
 #pragma once
 
 #include <vector>

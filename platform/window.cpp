@@ -3,13 +3,16 @@
 //
 // The picture is drawn by the program itself into the window's own pixel
 // surface (no OpenGL, no renderer): 640 x 400 colour numbers from the
-// cells and the font in use, scaled by nearest pixel into the window, and
-// only the text rows that changed are drawn and sent again.  While the
+// cells and the font in use, scaled into the window the sharp way (whole
+// multiples, then a linear resample of the rest: window::sharp_taps), and
+// only the window rows that show a text row that changed are drawn and
+// sent again.  While the
 // program waits for a key the process sleeps in SDL_WaitEventTimeout,
 // waking only for events and, when something blinks, at the VGA blink
 // phases.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,10 +64,25 @@ class Window final : public Backend {
   std::int64_t blink_wake_us() const;
   void update_blink();
 
-  void layout();                // the picture's place and the scaling maps
+  void layout();                // the picture's place and the scaling taps
   void draw_rows(const bool* rows);  // draw the marked text rows and send them
   void draw_all();
   void render_row(int row);
+  // Row y of the picture's place, its columns x0..x1-1, into line (the
+  // window row it lies on).
+  void scale_row(int y, int x0, int x1, std::uint32_t* line);
+  // Picture row py scaled to the window's width, 0xRRGGBB; keep: a row
+  // whose copy is still needed.
+  const std::uint32_t* wide_row(int py, int keep);
+
+  // Full screen and the window's size, kept between runs through
+  // BackendOptions::remember.
+  void toggle_fullscreen();
+  void window_resized();
+  bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
+  void remember(const char* key, const std::string& value) const {
+    if (remember_) remember_(key, value);
+  }
 
   SDL_Window* window_ = nullptr;
   int scale_ = 0;
@@ -84,11 +102,22 @@ class Window final : public Backend {
   SDL_Surface* surface_ = nullptr;     // the window's, or convert_ when that is no 32-bit surface
   SDL_Surface* convert_ = nullptr;
   window::Rect place_{};
-  std::vector<int> xmap_, ymap_;       // destination column/row -> picture column/row
-  std::uint32_t colours_[16] = {};
+  std::vector<window::Tap> xtaps_, ytaps_;  // destination column/row -> picture columns/rows
+  std::uint32_t colours_[16] = {};          // 0xRRGGBB, as the target surface holds them
+  std::uint32_t alpha_ = 0;                 // the target's alpha bits, all set
+  struct WideRow {
+    int row = -1;  // the picture row it holds, -1 none
+    std::vector<std::uint32_t> pixels;
+  };
+  WideRow wide_[2];
+  bool x_whole_ = false;  // the width is a whole multiple: no blending along rows
+
+  std::function<void(const std::string&, const std::string&)> remember_;
+  window::Size windowed_{};  // the size last seen outside full screen
 };
 
-Window::Window(const BackendOptions& options, std::string& error) : scale_(options.scale) {
+Window::Window(const BackendOptions& options, std::string& error)
+    : scale_(options.scale), remember_(options.remember) {
   // Draw into the window's own pixels; no OpenGL or renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -121,9 +150,10 @@ Window::Window(const BackendOptions& options, std::string& error) : scale_(optio
   }
   SDL_Rect usable{0, 0, 1280, 800};
   SDL_GetDisplayUsableBounds(0, &usable);
-  int w = 0, h = 0;
-  window::start_size(usable.w, usable.h, scale_, w, h);
-  window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_RESIZABLE);
+  windowed_ = window::start_size(usable.w, usable.h, scale_, {options.window_width_px, options.window_height_px});
+  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowed_.w, windowed_.h,
+                             flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -153,20 +183,22 @@ void Window::layout() {
   }
   surface_ = SDL_GetWindowSurface(window_);
   if (!surface_) return;
-  if (surface_->format->BytesPerPixel != 4) {
+  // Pixels are blended as 0xRRGGBB: a window surface laid out otherwise
+  // gets a surface of that layout to draw into, copied over by SDL.
+  const SDL_PixelFormat* f = surface_->format;
+  if (f->BytesPerPixel != 4 || f->Rmask != 0xFF0000 || f->Gmask != 0x00FF00 || f->Bmask != 0x0000FF) {
     convert_ = SDL_CreateRGBSurfaceWithFormat(0, surface_->w, surface_->h, 32, SDL_PIXELFORMAT_XRGB8888);
   }
   SDL_Surface* target = convert_ ? convert_ : surface_;
+  alpha_ = target->format->Amask;
   for (int i = 0; i < 16; ++i)
-    colours_[i] = SDL_MapRGB(target->format, vga_palette[i][0], vga_palette[i][1], vga_palette[i][2]);
+    colours_[i] = (std::uint32_t{vga_palette[i][0]} << 16) | (std::uint32_t{vga_palette[i][1]} << 8) | vga_palette[i][2];
   place_ = window::fit(surface_->w, surface_->h, scale_);
-  // Each window pixel takes the picture pixel under its centre.
-  xmap_.resize(place_.w);
-  ymap_.resize(place_.h);
-  for (int x = 0; x < place_.w; ++x)
-    xmap_[x] = static_cast<int>((2LL * x + 1) * window::picture_w / (2LL * place_.w));
-  for (int y = 0; y < place_.h; ++y)
-    ymap_[y] = static_cast<int>((2LL * y + 1) * window::picture_h / (2LL * place_.h));
+  xtaps_ = window::sharp_taps(window::picture_w, place_.w);
+  x_whole_ = true;
+  for (const window::Tap& t : xtaps_) x_whole_ = x_whole_ && t.weight == 0;
+  for (WideRow& r : wide_) r.row = -1;
+  ytaps_ = window::sharp_taps(window::picture_h, place_.h);
 }
 
 void Window::render_row(int row) {
@@ -188,32 +220,88 @@ void Window::render_row(int row) {
   }
 }
 
+namespace {
+
+// a blended with b by w / 256, both 0xRRGGBB.
+inline std::uint32_t blend(std::uint32_t a, std::uint32_t b, int w) {
+  if (w == 0 || a == b) return a;
+  const std::uint32_t wa = window::tap_unit - w, wb = w;
+  const std::uint32_t rb = ((a & 0xFF00FF) * wa + (b & 0xFF00FF) * wb) >> 8;
+  const std::uint32_t g = ((a & 0x00FF00) * wa + (b & 0x00FF00) * wb) >> 8;
+  return (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+}  // namespace
+
+const std::uint32_t* Window::wide_row(int py, int keep) {
+  // Two picture rows scaled to the window's width are kept: the two that
+  // the window row being drawn blends.
+  for (WideRow& r : wide_)
+    if (r.row == py) return r.pixels.data();
+  WideRow& r = wide_[0].row == keep ? wide_[1] : wide_[0];
+  r.row = py;
+  r.pixels.resize(static_cast<std::size_t>(place_.w));
+  const std::uint8_t* in = picture_.data() + static_cast<std::size_t>(py) * window::picture_w;
+  for (int x = 0; x < place_.w; ++x) {
+    const window::Tap tx = xtaps_[x];
+    r.pixels[static_cast<std::size_t>(x)] = blend(colours_[in[tx.first]], colours_[in[tx.second]], tx.weight);
+  }
+  return r.pixels.data();
+}
+
+void Window::scale_row(int y, int x0, int x1, std::uint32_t* line) {
+  const int at = place_.x;  // window column of the place's column 0
+  const window::Tap ty = ytaps_[y];
+  if (ty.weight == 0 && x_whole_) {  // repeated pixels: straight from the picture
+    const std::uint8_t* in = picture_.data() + static_cast<std::size_t>(ty.first) * window::picture_w;
+    for (int x = x0; x < x1; ++x) line[at + x] = colours_[in[xtaps_[x].first]] | alpha_;
+    return;
+  }
+  const std::uint32_t* top = wide_row(ty.first, -1);
+  if (ty.weight == 0) {
+    for (int x = x0; x < x1; ++x) line[at + x] = top[x] | alpha_;
+    return;
+  }
+  const std::uint32_t* bottom = wide_row(ty.second, ty.first);
+  for (int x = x0; x < x1; ++x) line[at + x] = blend(top[x], bottom[x], ty.weight) | alpha_;
+}
+
 void Window::draw_rows(const bool* rows) {
   if (!surface_ || !have_screen_) return;
   SDL_Surface* target = convert_ ? convert_ : surface_;
+  for (int row = 0; row < screen_rows; ++row)
+    if (rows[row]) render_row(row);
+  for (WideRow& r : wide_) r.row = -1;  // the picture has changed
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+  // Every window row that shows a picture row of a changed text row; runs
+  // of them are sent as one rectangle each.  A whole multiple larger than
+  // the window is cut to it.
+  const int x0 = std::max(0, -place_.x), x1 = std::min(place_.w, target->w - place_.x);
+  const int y0 = std::max(0, -place_.y), y1 = std::min(place_.h, target->h - place_.y);
   std::vector<SDL_Rect> rects;
-  for (int row = 0; row < screen_rows; ++row) {
-    if (!rows[row]) continue;
-    render_row(row);
-    // The window rows whose picture row lies in this text row.
-    int first = -1, last = -1;
-    for (int y = 0; y < place_.h; ++y) {
-      const int py = ymap_[y];
-      if (py < row * glyph_rows || py >= (row + 1) * glyph_rows) continue;
-      if (first < 0) first = y;
-      last = y;
-      auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
-                                                   static_cast<std::size_t>(place_.y + y) * target->pitch) +
-                  place_.x;
-      if (y > first && ymap_[y - 1] == py) {
-        std::memcpy(out, reinterpret_cast<std::uint8_t*>(out) - target->pitch, sizeof(std::uint32_t) * place_.w);
-        continue;
-      }
-      const std::uint8_t* in = picture_.data() + static_cast<std::size_t>(py) * window::picture_w;
-      for (int x = 0; x < place_.w; ++x) out[x] = colours_[in[xmap_[x]]];
+  bool drew_previous = false;
+  for (int y = y0; y < y1 && x0 < x1; ++y) {
+    const window::Tap ty = ytaps_[y];
+    const bool draw = rows[ty.first / glyph_rows] || rows[ty.second / glyph_rows];
+    if (!draw) {
+      drew_previous = false;
+      continue;
     }
-    if (first >= 0) rects.push_back({place_.x, place_.y + first, place_.w, last - first + 1});
+    auto* line = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
+                                                  static_cast<std::size_t>(place_.y + y) * target->pitch);
+    const window::Tap above = y > y0 ? ytaps_[y - 1] : window::Tap{-1, -1, 0};
+    if (drew_previous && above.first == ty.first && above.second == ty.second && above.weight == ty.weight) {
+      std::memcpy(line + (place_.x + x0), reinterpret_cast<std::uint8_t*>(line + (place_.x + x0)) - target->pitch,
+                  sizeof(std::uint32_t) * (x1 - x0));
+    } else {
+      scale_row(y, x0, x1, line);
+    }
+    if (drew_previous) {
+      ++rects.back().h;
+    } else {
+      rects.push_back({place_.x + x0, place_.y + y, x1 - x0, 1});
+    }
+    drew_previous = true;
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
   if (rects.empty()) return;
@@ -301,6 +389,7 @@ void Window::handle(const SDL_Event& e) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         layout();
         draw_all();
+        if (e.window.event == SDL_WINDOWEVENT_RESIZED) window_resized();
       } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
         if (surface_) SDL_UpdateWindowSurface(window_);
       }
@@ -308,13 +397,10 @@ void Window::handle(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
       if ((k.scancode == SDL_SCANCODE_RETURN || k.scancode == SDL_SCANCODE_KP_ENTER) && (k.mod & KMOD_ALT)) {
-        if (!e.key.repeat) {
-          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        }
+        if (!e.key.repeat) toggle_fullscreen();
         break;
       }
-      for (int code : keys::sdl_key(k.scancode, k.mod)) {
+      for (int code : keys::sdl_layout_key(k.scancode, k.sym, k.mod)) {
         push_key(code);
         ++keys_pushed_;
       }
@@ -323,6 +409,23 @@ void Window::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+void Window::toggle_fullscreen() {
+  const bool full = !fullscreen();
+  if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  remember("fullscreen", full ? "yes" : "no");
+}
+
+// The user (or the window manager) gave the window a new size: kept when it
+// is a window's size, not the full screen's, and not the one it had.
+void Window::window_resized() {
+  if (fullscreen()) return;
+  window::Size now{};
+  SDL_GetWindowSize(window_, &now.w, &now.h);
+  if (now.w == windowed_.w && now.h == windowed_.h) return;
+  windowed_ = now;
+  remember("window-size", std::to_string(now.w) + "x" + std::to_string(now.h));
 }
 
 void Window::pump_events() {

@@ -41,16 +41,43 @@ Rect fit(int win_w, int win_h, int scale) {
   return r;
 }
 
-void start_size(int usable_w, int usable_h, int scale, int& w, int& h) {
-  if (scale > 0) {
-    w = picture_w * scale;
-    h = picture_h * scale;
-    return;
+Size start_size(int usable_w, int usable_h, int scale, Size remembered) {
+  if (remembered.w > 0 && remembered.h > 0)
+    return {std::min(remembered.w, std::max(usable_w, 1)), std::min(remembered.h, std::max(usable_h, 1))};
+  if (scale > 0) return {picture_w * scale, picture_h * scale};
+  // The largest 4:3 size in nine tenths of each side: aspect_w x aspect_h
+  // steps, never below the VGA monitor's 640 x 480.
+  const int min_steps = picture_w / aspect_w;
+  const int steps = std::max(min_steps, std::min(usable_w * 9 / 10 / aspect_w, usable_h * 9 / 10 / aspect_h));
+  return {aspect_w * steps, aspect_h * steps};
+}
+
+std::vector<Tap> sharp_taps(int src, int dst) {
+  std::vector<Tap> taps(static_cast<std::size_t>(std::max(dst, 0)));
+  if (src <= 0 || dst <= 0) return taps;
+  const std::int64_t k = std::max(1, dst / src);
+  const std::int64_t mid = src * k;  // the whole-multiple intermediate, at most dst (or src)
+  for (int i = 0; i < dst; ++i) {
+    // The centre of destination pixel i in intermediate pixels, less half a
+    // pixel: (2i + 1) * mid / (2 dst) - 1/2, as num / den.
+    const std::int64_t den = 2LL * dst;
+    std::int64_t num = (2LL * i + 1) * mid - dst;
+    if (num < 0) num = 0;
+    std::int64_t at = num / den;
+    std::int64_t weight = ((num % den) * tap_unit + den / 2) / den;
+    if (weight == tap_unit) {
+      ++at;
+      weight = 0;
+    }
+    const std::int64_t next = std::min(at + 1, mid - 1);
+    at = std::min(at, mid - 1);
+    Tap& t = taps[static_cast<std::size_t>(i)];
+    t.first = static_cast<int>(at / k);
+    t.second = static_cast<int>(next / k);
+    t.weight = t.first == t.second ? 0 : static_cast<int>(weight);
+    if (t.weight == 0) t.second = t.first;
   }
-  const int shown_h = picture_w * aspect_h / aspect_w;  // 480
-  const int k = std::max(1, std::min(usable_w * 9 / 10 / picture_w, usable_h * 9 / 10 / shown_h));
-  w = picture_w * k;
-  h = shown_h * k;
+  return taps;
 }
 
 Blink blink_at(std::int64_t t_us) {

@@ -1,12 +1,14 @@
 // Key translation of the window and terminal backends: SDL key presses and
 // terminal input to the program's key codes, and Persian letters typed on a
-// Persian layout to the US keys at their places.
+// Persian layout to the keys that type them in the program's key table.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/keymap.h"
+#include "textentry/entry.h"
 #ifdef TALO_WITH_WINDOW
 #include "platform/keymap_sdl.h"
 #endif
@@ -26,28 +28,68 @@ std::string show(const Codes& c) {
   return s + "}";
 }
 
-// ---- Persian layout --------------------------------------------------------
+// ---- Persian letters ----------------------------------------------------
 
-TEST(PersianLayout, EveryLetterOfTheStandardLayoutGivesTheUsKeyAtItsPlace) {
-  // The whole unshifted standard Persian layout, key by key.
-  const std::u32string letters = U"ضصثقفغعهخحجچشسیبلاتنمکگظطزرذدپو";
-  const std::string keys = "qwertyuiop[]asdfghjkl;'zxcvbnm,";
-  ASSERT_EQ(letters.size(), keys.size());
-  for (std::size_t i = 0; i < letters.size(); ++i)
-    EXPECT_EQ(pf::keys::persian_to_us(letters[i]), keys[i]) << "letter " << i;
+// The base letter that the program's own key table types for key code k
+// (through the code page), or 0 when the key types no letter.
+char32_t letter_typed_by(char k) {
+  for (int p = 0; p < 90; ++p)
+    if (engl[p] == k) return cp::table[static_cast<std::uint8_t>(fars[p])].letter;
+  return 0;
 }
 
-TEST(PersianLayout, DigitsAndArabicVariantsAndOtherCharacters) {
+// The standard Persian layout, unshifted keys row by row, and the keys at
+// their places on a US keyboard.
+const std::u32string persian_layout = U"ضصثقفغعهخحجچشسیبلاتنمکگظطزرذدپو";
+const std::string us_places = "qwertyuiop[]asdfghjkl;'zxcvbnm,";
+
+TEST(PersianLetters, EachTypesItselfThroughTheProgramsKeyTable) {
+  // Every letter of the layout, the shifted ones the table has, and the
+  // Arabic forms some layouts give for yeh and kaf.
+  const std::u32string more = U"آژءئؤ";
+  for (char32_t u : persian_layout + more) {
+    const char k = pf::keys::persian_letter_key(u);
+    ASSERT_NE(k, 0) << static_cast<int>(u);
+    EXPECT_EQ(letter_typed_by(k), u) << static_cast<int>(u) << " on key " << k;
+  }
+  EXPECT_EQ(letter_typed_by(pf::keys::persian_letter_key(U'\u064A')), U'\u06CC');
+  EXPECT_EQ(letter_typed_by(pf::keys::persian_letter_key(U'\u0643')), U'\u06A9');
+  // The keys a pupil used to the layout found wrong: the letters are not at
+  // their layout places in the program's table.
+  const struct {
+    char32_t letter;
+    char key, layout_place;
+  } moved[] = {{U'پ', 'n', 'm'}, {U'د', '5', 'n'}, {U'گ', 'z', '\''}, {U'چ', '/', ']'}, {U'ظ', '\'', 'z'}};
+  for (const auto& m : moved) {
+    EXPECT_EQ(pf::keys::persian_letter_key(m.letter), m.key) << static_cast<int>(m.letter);
+    EXPECT_EQ(us_places[persian_layout.find(m.letter)], m.layout_place) << static_cast<int>(m.letter);
+  }
+}
+
+TEST(PersianLetters, EveryLetterOfTheKeyTableIsReached) {
+  for (int p = 0; p < 90; ++p) {
+    const char32_t letter = cp::table[static_cast<std::uint8_t>(fars[p])].letter;
+    if (!letter) continue;
+    const char k = pf::keys::persian_letter_key(letter);
+    EXPECT_NE(k, 0) << "letter " << static_cast<int>(letter) << " of table position " << p;
+    EXPECT_EQ(letter_typed_by(k), letter) << "letter " << static_cast<int>(letter);
+  }
+}
+
+TEST(PersianLetters, DigitsAndOtherCharactersAreNoLetters) {
   const struct {
     char32_t in;
-    char out;
+    char digit;
   } cases[] = {
       {U'\u06F0', '0'}, {U'\u06F5', '5'}, {U'\u06F9', '9'},  // Persian digits
       {U'\u0660', '0'}, {U'\u0669', '9'},                    // Arabic-Indic digits
-      {U'\u064A', 'd'}, {U'\u0643', ';'},                    // Arabic yeh and kaf on the same keys
-      {U'a', 0}, {U'\u00E9', 0}, {U'\u0698', 0}, {U'\uFEB3', 0},  // not on the unshifted layout
+      {U'a', 0}, {U'5', 0}, {U'\u00E9', 0}, {U'\u060C', 0},    // Latin, ASCII, other, Arabic comma
+      {U'\uFEB3', 0},                                          // a presentation form
   };
-  for (const auto& c : cases) EXPECT_EQ(pf::keys::persian_to_us(c.in), c.out) << static_cast<int>(c.in);
+  for (const auto& c : cases) {
+    EXPECT_EQ(pf::keys::digit_key(c.in), c.digit) << static_cast<int>(c.in);
+    EXPECT_EQ(pf::keys::persian_letter_key(c.in), 0) << static_cast<int>(c.in);
+  }
 }
 
 // ---- Window: SDL key presses ----------------------------------------------
@@ -125,6 +167,46 @@ TEST(WindowKeys, KeysByPhysicalPlaceAsAPcGivesThem) {
   }
 }
 
+TEST(WindowKeys, TheLayoutsLettersAndThePlacesOfEverythingElse) {
+  // SDL's key symbol is the layout's unshifted character for the key.
+  const struct {
+    SDL_Scancode key;
+    SDL_Keycode symbol;
+    unsigned mod;
+    Codes out;
+  } cases[] = {
+      // A Latin layout: the key's place, whatever its symbol.
+      {SDL_SCANCODE_N, 'n', KMOD_NONE, {'n'}},
+      {SDL_SCANCODE_N, 'n', KMOD_SHIFT, {'N'}},
+      {SDL_SCANCODE_Z, 'y', KMOD_NONE, {'z'}},  // a German layout's y on the z key
+      {SDL_SCANCODE_SEMICOLON, 0xF6, KMOD_NONE, {';'}},  // its o-umlaut
+      {SDL_SCANCODE_5, '5', KMOD_NONE, {'5'}},
+      // The Persian layout: a letter types its key in the program's table.
+      {SDL_SCANCODE_M, U'\u067E', KMOD_NONE, {'n'}},   // peh
+      {SDL_SCANCODE_N, U'\u062F', KMOD_NONE, {'5'}},   // dal
+      {SDL_SCANCODE_APOSTROPHE, U'\u06AF', KMOD_NONE, {'z'}},   // gaf
+      {SDL_SCANCODE_RIGHTBRACKET, U'\u0686', KMOD_NONE, {'/'}},  // tcheh
+      {SDL_SCANCODE_Q, U'\u0636', KMOD_NONE, {'q'}},   // zad: the same place
+      {SDL_SCANCODE_N, U'\u062F', KMOD_SHIFT, {'5'}},  // Shift: the symbol shows only the unshifted letter
+      {SDL_SCANCODE_N, U'\u062F', KMOD_CAPS, {'5'}},
+      // Digits, punctuation and the control keys keep their place.
+      {SDL_SCANCODE_5, U'\u06F5', KMOD_NONE, {'5'}},
+      {SDL_SCANCODE_5, U'\u06F5', KMOD_SHIFT, {'%'}},
+      {SDL_SCANCODE_PERIOD, '.', KMOD_SHIFT, {'>'}},  // the help key
+      {SDL_SCANCODE_EQUALS, '=', KMOD_NONE, {'='}},
+      {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_NONE, {13}},
+      {SDL_SCANCODE_F4, SDLK_F4, KMOD_NONE, {0, 62}},
+      // With Ctrl or Alt a letter key is a control key: its place.
+      {SDL_SCANCODE_M, U'\u067E', KMOD_CTRL, {13}},
+      {SDL_SCANCODE_Q, U'\u0636', KMOD_LALT, {0, 16}},
+  };
+  for (const auto& c : cases) {
+    const Codes got = pf::keys::sdl_layout_key(c.key, c.symbol, c.mod);
+    EXPECT_EQ(got, c.out) << SDL_GetScancodeName(c.key) << " symbol " << c.symbol << " mod " << c.mod << ": "
+                          << show(got);
+  }
+}
+
 TEST(WindowKeys, EveryLetterAndDigitKeyTypesOneCodeBelow128) {
   for (int k = SDL_SCANCODE_A; k <= SDL_SCANCODE_0; ++k) {
     for (unsigned mod : {unsigned{KMOD_NONE}, unsigned{KMOD_SHIFT}, unsigned{KMOD_CAPS}}) {
@@ -192,7 +274,8 @@ TEST(TerminalKeys, CharactersAndRawSequences) {
       {U"\x1b[24~x", {'x'}},            // an unknown sequence types nothing
       {U"\x1b[1", {}},                  // a cut-off one neither
       {U"\x1bx", {27, 'x'}},            // Esc, then a letter
-      {U"ضصث", {'q', 'w', 'e'}},        // a Persian layout
+      {U"ضصث", {'q', 'w', 'e'}},        // a Persian layout: the letters' keys in the program's table
+      {U"پدگچژآ", {'n', '5', 'z', '/', 'm', '3'}},
       {U"۱۲۳", {'1', '2', '3'}},
       {U"é€", {}},                      // other characters type nothing
   };

@@ -10,6 +10,10 @@ include(GoogleTest)
 foreach(name keys audio window options)
   add_executable(backend_${name}_test ${CMAKE_CURRENT_LIST_DIR}/backend_${name}_test.cpp)
   target_link_libraries(backend_${name}_test PRIVATE talo_backends GTest::gtest_main)
+  if(name STREQUAL "keys")
+    # The Persian letters are checked against the name editor's key table.
+    target_link_libraries(backend_keys_test PRIVATE talo_program)
+  endif()
   set(serial FALSE)
   if(name STREQUAL "audio")
     set(serial TRUE)
@@ -28,3 +32,14 @@ endif()
 # The timing probe of the benchmark scripts (bench/); not a test.
 add_executable(backend_bench ${CMAKE_SOURCE_DIR}/bench/backend_bench.cpp)
 target_link_libraries(backend_bench PRIVATE talo_backends)
+
+# The window on a real X server under a window manager: Xvfb and openbox,
+# started by the script; skipped when they are not installed.
+if(SDL2_FOUND)
+  add_executable(backend_window_wm_test ${CMAKE_CURRENT_LIST_DIR}/backend_window_wm_test.cpp)
+  target_link_libraries(backend_window_wm_test PRIVATE talo_backends GTest::gtest_main X11)
+  add_test(NAME window_under_a_window_manager
+           COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.sh $<TARGET_FILE:backend_window_wm_test>)
+  set_tests_properties(window_under_a_window_manager PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/window_wm_test.supp")
+endif()

@@ -8,7 +8,7 @@ packages=(
   libfribidi-dev libpng-dev libsdl2-dev libncurses-dev
   unifont
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth imagemagick tmux
+  xvfb xauth x11-utils imagemagick tmux openbox
   dpkg-dev desktop-file-utils appstream man-db
 )
 
