@@ -34,7 +34,7 @@ std::string show(const Codes& c) {
 // (through the code page), or 0 when the key types no letter.
 char32_t letter_typed_by(char k) {
   for (int p = 0; p < 90; ++p)
-    if (engl[p] == k) return cp::table[static_cast<std::uint8_t>(fars[p])].letter;
+    if (talo::engl[p] == k) return cp::table[static_cast<std::uint8_t>(talo::fars[p])].letter;
   return 0;
 }
 
@@ -68,7 +68,7 @@ TEST(PersianLetters, EachTypesItselfThroughTheProgramsKeyTable) {
 
 TEST(PersianLetters, EveryLetterOfTheKeyTableIsReached) {
   for (int p = 0; p < 90; ++p) {
-    const char32_t letter = cp::table[static_cast<std::uint8_t>(fars[p])].letter;
+    const char32_t letter = cp::table[static_cast<std::uint8_t>(talo::fars[p])].letter;
     if (!letter) continue;
     const char k = pf::keys::persian_letter_key(letter);
     EXPECT_NE(k, 0) << "letter " << static_cast<int>(letter) << " of table position " << p;
