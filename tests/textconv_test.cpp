@@ -619,6 +619,27 @@ TEST_F(TextsTool, ReportsEveryFaultyLineAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.h"));
 }
 
+TEST_F(TextsTool, KeyNamesAreWrittenWithLatinDigits) {
+  // A Persian digit in a key name is refused, an escaped byte is a choice.
+  write("keys.txt",
+        "latin 7 left \"کلید F4\"\n"
+        "persian 7 left \"کلید F۴\"\n"
+        "combination 12 left \"Ctrl+Shift+۱\"\n"
+        "escaped 2 left \"F\\x34\"\n");
+  EXPECT_EQ(run("keys.txt -o keys.h"), 1);
+  const std::string err = read("stderr.txt");
+  EXPECT_EQ(err.find("keys.txt:1:"), std::string::npos) << err;
+  EXPECT_NE(err.find("keys.txt:2: the key name \"F۴\""), std::string::npos) << err;
+  EXPECT_NE(err.find("keys.txt:3: the key name \"Ctrl+Shift+۱\""), std::string::npos) << err;
+  EXPECT_EQ(err.find("keys.txt:4:"), std::string::npos) << err;
+
+  write("keys.txt", "latin 7 left \"کلید F4\"\nescaped 2 left \"F\\x34\"\n");
+  ASSERT_EQ(run("keys.txt -o keys.h"), 0) << read("stderr.txt");
+  const std::string header = read("keys.h");
+  EXPECT_NE(header.find("latin[8] = \"F\\x12 \\xA3"), std::string::npos) << header;
+  EXPECT_NE(header.find("escaped[3] = \"F4\""), std::string::npos) << header;
+}
+
 TEST_F(TextsTool, UsageErrors) {
   EXPECT_EQ(run(""), 1);
   EXPECT_EQ(run("missing.txt -o out.h"), 1);

@@ -200,6 +200,22 @@ unsigned char ascii_digit_byte(char32_t digit, bool in_key_name) {
   return static_cast<unsigned char>((in_key_name ? cp::latin_digit_zero : cp::persian_digit_zero) + (digit - U'0'));
 }
 
+std::string key_name_fault(const std::vector<Char>& in) {
+  const std::vector<bool> key = key_name_digits(in);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (!key[i] || in[i].byte >= 0 || is_ascii_digit(in[i].ch)) continue;
+    // The whole name around the digit, for the message.
+    auto in_name = [&](std::size_t k) { return is_latin_letter(in[k].ch) || is_any_digit(in[k].ch) || in[k].ch == U'+'; };
+    std::size_t first = i;
+    while (first > 0 && in_name(first - 1)) --first;
+    std::string name;
+    for (std::size_t k = first; k < in.size() && in_name(k); ++k) name += utf8(in[k].ch);
+    return "the key name \"" + name + "\" has the digit " + describe(in[i].ch) +
+           ": write key names with the digits 0-9, as the keys are labelled";
+  }
+  return {};
+}
+
 std::vector<bool> key_name_digits(const std::vector<Char>& in) {
   std::vector<bool> key(in.size(), false);
   bool after_key_plus = false;  // a key name and one "+" stand just before

@@ -37,6 +37,11 @@ Char literal(unsigned char byte);
 // For each character of a logical line: is it a digit of a key name?
 std::vector<bool> key_name_digits(const std::vector<Char>& logical);
 
+// A key name written with a Persian or Arabic-Indic digit ("F۳"), which
+// would show that digit and not the key's label: "" when the line has none,
+// else a message that names it.  A literal byte (\x33) is a choice and passes.
+std::string key_name_fault(const std::vector<Char>& logical);
+
 // The display byte of an ASCII digit: its Latin digit in a key name, else
 // its Persian digit.
 unsigned char ascii_digit_byte(char32_t digit, bool in_key_name);
