@@ -13,10 +13,12 @@ constexpr Entry I(char32_t u) { return {u, 0, Kind::invisible}; }
 // clang-format off
 const Entry table[256] = {
   // 0x00: the string terminator; shows as an empty cell.  0x01..0x1F: the
-  // classic PC symbols, so control codes read from a file appear as symbols.
+  // classic PC symbols, so control codes read from a file appear as symbols,
+  // except 0x0E..0x17: the Latin digits 0..9, for key names (F3, F4) shown
+  // as the keys are labelled.
   /*00*/ I(U'\u2400'), S(U'\u263A'), S(U'\u263B'), S(U'\u2665'), S(U'\u2666'), S(U'\u2663'), S(U'\u2660'), S(U'\u2022'),
-  /*08*/ S(U'\u25D8'), S(U'\u25CB'), S(U'\u25D9'), S(U'\u2642'), S(U'\u2640'), S(U'\u266A'), S(U'\u266B'), S(U'\u263C'),
-  /*10*/ S(U'\u25BA'), S(U'\u25C4'), S(U'\u2195'), S(U'\u203C'), S(U'\u00B6'), S(U'\u00A7'), S(U'\u25AC'), S(U'\u21A8'),
+  /*08*/ S(U'\u25D8'), S(U'\u25CB'), S(U'\u25D9'), S(U'\u2642'), S(U'\u2640'), S(U'\u266A'), S(U'0'),      S(U'1'),
+  /*10*/ S(U'2'),      S(U'3'),      S(U'4'),      S(U'5'),      S(U'6'),      S(U'7'),      S(U'8'),      S(U'9'),
   /*18*/ S(U'\u2191'), S(U'\u2193'), S(U'\u2192'), S(U'\u2190'), S(U'\u221F'), S(U'\u2194'), S(U'\u25B2'), S(U'\u25BC'),
   // 0x20..0x7E: ASCII, except that the digits are shown as Persian digits.
   /*20*/ S(U' '), S(U'!'), S(U'"'), S(U'#'), S(U'$'), S(U'%'), S(U'&'), S(U'\''),

@@ -14,7 +14,7 @@ namespace cp {
 
 // What kind of glyph a byte carries.
 enum class Kind : std::uint8_t {
-  symbol,     // ASCII, digits, box drawing, ornaments, control symbols
+  symbol,     // ASCII, digits (Persian and Latin), box drawing, ornaments, control symbols
   joining,    // a letter form that joins the following letter (drawn on its left)
   final,      // a letter form that ends a joined run (final or stand-alone)
   nonjoining, // a letter that never joins the following letter
@@ -54,6 +54,12 @@ inline bool follows_non_joiner(std::uint8_t b) {
 
 // Named bytes with a fixed role in the program.
 inline constexpr std::uint8_t blank = 0x20;
+// The digits: 0x30..0x39 show Persian digits, the digits of every Persian
+// text; 0x0E..0x17 show the Latin digits 0..9, for key names such as F3.
+inline constexpr std::uint8_t persian_digit_zero = 0x30;
+inline constexpr std::uint8_t latin_digit_zero = 0x0E;
+inline constexpr bool is_persian_digit(std::uint8_t b) { return b >= persian_digit_zero && b <= persian_digit_zero + 9; }
+inline constexpr bool is_latin_digit(std::uint8_t b) { return b >= latin_digit_zero && b <= latin_digit_zero + 9; }
 inline constexpr std::uint8_t arrow_up = 0x18;
 inline constexpr std::uint8_t arrow_down = 0x19;
 inline constexpr std::uint8_t ornament = 0x80;

@@ -48,6 +48,11 @@ TEST(TerminalCells, ControlCodesAndSymbolsShowTheirTableCharacters) {
   EXPECT_EQ(got, U" \u263A\u2190\u266AA\u06F1\u2554\u259E\u2588  ");
 }
 
+TEST(TerminalCells, KeyNamesShowLatinDigitsAndOtherDigitsPersian) {
+  // "F3" and "F10" of a key name, then the Persian digits 3 and 10.
+  EXPECT_EQ(shaped({0x46, 0x11, 0x20, 0x46, 0x0F, 0x0E, 0x20, 0x33, 0x20, 0x31, 0x30}), U"F3 F10 \u06F3 \u06F1\u06F0");
+}
+
 TEST(TerminalCells, EveryByteShowsAsOneColumn) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   for (int b = 0; b < 256; ++b) {

@@ -411,9 +411,10 @@ TEST(PageLayout, LayoutLineTurnsPersianRunsInPlace) {
   // in its column, unmirrored.
   ASSERT_TRUE(velor::lay_out_visual("p ح   [ ج", &bytes, &error)) << error;
   EXPECT_EQ(bytes, "p \x9F   [ \x9B");
-  // Single blanks and digits between two Persian words belong to the run.
+  // Single blanks and digits between two Persian words belong to the run;
+  // the key name F4 shows its digit as the Latin digit 0x12.
   ASSERT_TRUE(velor::lay_out_visual("F4 کلید ۴ راهنما", &bytes, &error)) << error;
-  EXPECT_EQ(bytes, "F4 " + shaped("کلید ۴ راهنما"));
+  EXPECT_EQ(bytes, "F\x12 " + shaped("کلید ۴ راهنما"));
   // Box characters are placed as they stand.
   ASSERT_TRUE(velor::lay_out_visual("╔═╗", &bytes, &error)) << error;
   EXPECT_EQ(bytes, "\xC9\xCD\xBB");
@@ -540,6 +541,46 @@ TEST(Printer, RoundTripOfAHandMadeFile) {
   fill(help_page_at, 14 * 76);
   SourceTree printed;
   EXPECT_TRUE(same_bytes(round_trip(c, printed.dir() / "src", nullptr, ""), c));
+}
+
+TEST(Printer, KeyNamesOfNewAndOldContentFilesComeBack) {
+  // Key names in a paragraph and in a layout line: their digits are Latin.
+  SourceTree tree;
+  tree.replace("guide.txt", "| صفحه سوم و پایانی",
+               "| صفحه سوم و پایانی\n"
+               "کلید F3 صدا را تنظیم می‌کند و Alt+F10 کاری نمی‌کند.\n"
+               "> F4   راهنما");
+  const CompileResult r = tree.compile();
+  ASSERT_TRUE(r.ok) << all_messages(r);
+  const std::string fresh = r.content;
+  const std::string_view guide = line_at(fresh, guide_page_offset(2), page_bytes);
+  for (const char* key : {"F\x11", "Alt+F\x0F\x0E", "F\x12"})
+    EXPECT_NE(guide.find(key), std::string_view::npos) << key;
+
+  // The same file as it was made before key names had Latin digits: Persian
+  // digits after the Latin letters.
+  std::string old = fresh;
+  for (char& c : old)
+    if (cp::is_latin_digit(static_cast<unsigned char>(c)))
+      c = static_cast<char>(cp::persian_digit_zero + (static_cast<unsigned char>(c) - cp::latin_digit_zero));
+
+  // Both print and compile back byte for byte; the new one reads as the
+  // source was written, the old one keeps its Persian digits as escapes.
+  const struct {
+    const std::string* content;
+    std::vector<std::string> printed;
+  } cases[] = {
+      {&fresh, {"کلید F3 صدا", "Alt+F10 کاری", "> F4   راهنما"}},
+      {&old, {"کلید F\\x33 صدا", "Alt+F\\x31\\x30 کاری", "> F\\x34   راهنما"}},
+  };
+  for (const auto& c : cases) {
+    std::string guide_source;
+    for (const velor::PrintedFile& f : velor::print_sources(*c.content, nullptr))
+      if (f.path == "guide.txt") guide_source = f.text;
+    for (const std::string& text : c.printed) EXPECT_NE(guide_source.find(text), std::string::npos) << text << "\n" << guide_source;
+    SourceTree printed;
+    EXPECT_TRUE(same_bytes(round_trip(*c.content, printed.dir() / "src", nullptr, ""), *c.content));
+  }
 }
 
 TEST(Printer, WritesReadableSources) {

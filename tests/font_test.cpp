@@ -290,6 +290,35 @@ TEST(Glyphs, TexturesTileWithoutSeams) {
   }
 }
 
+// The glyph of a character in the Unifont source, empty when it has none of
+// 8 x 16.
+std::vector<std::uint8_t> unifont_glyph(char32_t u) {
+  char key[16];
+  std::snprintf(key, sizeof key, "%04X:", static_cast<unsigned>(u));
+  std::ifstream in(TALO_UNIFONT_HEX);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(key, 0) != 0 || line.size() != 5 + 32) continue;
+    std::vector<std::uint8_t> rows;
+    for (int r = 0; r < 16; ++r) rows.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(5 + 2 * r, 2), nullptr, 16)));
+    return rows;
+  }
+  return {};
+}
+
+TEST(Glyphs, KeyNamesHaveLatinDigitsBesideThePersianOnes) {
+  // 0x0E + d draws the Latin digit d as Unifont has it; 0x30 + d keeps the
+  // Persian digit, a different glyph.
+  for (int d = 0; d < 10; ++d) {
+    const int latin = cp::latin_digit_zero + d, persian = cp::persian_digit_zero + d;
+    SCOPED_TRACE(hex(latin));
+    const std::vector<std::uint8_t> want = unifont_glyph(U'0' + static_cast<char32_t>(d));
+    ASSERT_EQ(want.size(), 16u);
+    EXPECT_EQ(0, std::memcmp(talo_font + 16 * latin, want.data(), 16));
+    EXPECT_EQ(0, std::memcmp(talo_font + 16 * persian, unifont_glyph(U'\u06F0' + static_cast<char32_t>(d)).data(), 16));
+    EXPECT_NE(0, std::memcmp(talo_font + 16 * latin, talo_font + 16 * persian, 16));
+  }
+}
+
 // ---- mkfont's glyph source --------------------------------------------------
 
 struct MkfontRun {

@@ -307,6 +307,46 @@ TEST(Shape, ArabicVariantsAndDigits) {
   EXPECT_EQ(visual("۲۰٪"), "20%");
 }
 
+// A digit of a key name is a Latin digit (0x0E + d); every other digit is a
+// Persian digit (0x30 + d).  Visual order.
+TEST(Shape, KeyNamesHaveLatinDigits) {
+  struct Case {
+    const char* text;
+    const char* bytes;
+  } cases[] = {
+      // A Latin word that begins with a letter names a key.
+      {"F3", "46 11"},
+      {"F10", "46 0F 0E"},
+      {"Num5", "4E 75 6D 13"},
+      {"کلید F4", "46 12 20 A3 FB EF EC"},
+      {"F3 (یا =) زیر", "A4 FB A6 20 28 3D 20 93 FB 29 20 46 11"},
+      {"«F4»", "B7 46 12 B8"},
+      // So does a word joined to a key name by one "+".
+      {"Alt+F4", "41 6C 74 2B 46 12"},
+      {"Ctrl+Shift+1", "43 74 72 6C 2B 53 68 69 66 74 2B 0F"},
+      {"F3+4", "46 11 2B 12"},
+      // Digits that name no key stay Persian.
+      {"12", "31 32"},
+      {"3D", "33 44"},
+      {"۱۲F", "31 32 46"},
+      {"abc 12", "61 62 63 20 31 32"},
+      {"Alt + 1", "41 6C 74 20 2B 20 31"},
+      {"F3-4", "46 11 2D 34"},
+      {"1+F3", "46 11 2B 31"},
+      {"2+3", "32 2B 33"},
+      {"F4 یا ۵", "35 20 93 FB 20 46 12"},
+      // A Persian digit is kept as written, in a key name too.
+      {"F۳", "46 33"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hex(visual(c.text)), c.bytes) << c.text;
+
+  // A literal byte counts as its character: a written F begins a key name,
+  // a written Persian digit stays as it is.
+  std::string error;
+  EXPECT_EQ(hex(textconv::shape_visual({textconv::literal('F'), {U'3'}}, &error)), "46 11");
+  EXPECT_EQ(hex(textconv::shape_visual({{U'F'}, textconv::literal(0x33), {U'4'}}, &error)), "46 33 12");
+}
+
 // Whole lines, in visual order: numbers and Latin words stay left to right,
 // brackets and quotation marks are mirrored inside right-to-left text.
 TEST(Shape, VisualOrder) {
@@ -424,6 +464,7 @@ TEST(Readable, GivesBaseLetters) {
       {"(ماه)", "(ماه)"},
       {"«ماه»", "«ماه»"},
       {"یك", "یک"},
+      {"F3 یا Alt+F10", "F3 یا Alt+F10"},  // Latin digits as ASCII digits
   };
   for (const Case& c : cases) EXPECT_EQ(textconv::to_readable(visual(c.visual_of)), c.readable) << c.visual_of;
 }
@@ -450,6 +491,9 @@ TEST(Readable, RoundTrip) {
       "نسـخه ۱/۱",
       "ABC ۱۲ DEF و GHI",
       "\u2736 خورشید \u2736",
+      "F3 (یا =) زیر و بمی صدا را تنظیم می‌کند",
+      "کلید F4 یا > نقشه کلیدها را نشان می‌دهد",
+      "با Ctrl+Shift+1 یا x+1 و ۲+۳ و F۳",
       "  دو فاصله  ",
       "",
   };
@@ -573,6 +617,27 @@ TEST_F(TextsTool, ReportsEveryFaultyLineAndWritesNothing) {
   EXPECT_NE(err.find("U+0629"), std::string::npos) << err;
   EXPECT_NE(err.find("too_long"), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(dir_ / "bad.h"));
+}
+
+TEST_F(TextsTool, KeyNamesAreWrittenWithLatinDigits) {
+  // A Persian digit in a key name is refused, an escaped byte is a choice.
+  write("keys.txt",
+        "latin 7 left \"کلید F4\"\n"
+        "persian 7 left \"کلید F۴\"\n"
+        "combination 12 left \"Ctrl+Shift+۱\"\n"
+        "escaped 2 left \"F\\x34\"\n");
+  EXPECT_EQ(run("keys.txt -o keys.h"), 1);
+  const std::string err = read("stderr.txt");
+  EXPECT_EQ(err.find("keys.txt:1:"), std::string::npos) << err;
+  EXPECT_NE(err.find("keys.txt:2: the key name \"F۴\""), std::string::npos) << err;
+  EXPECT_NE(err.find("keys.txt:3: the key name \"Ctrl+Shift+۱\""), std::string::npos) << err;
+  EXPECT_EQ(err.find("keys.txt:4:"), std::string::npos) << err;
+
+  write("keys.txt", "latin 7 left \"کلید F4\"\nescaped 2 left \"F\\x34\"\n");
+  ASSERT_EQ(run("keys.txt -o keys.h"), 0) << read("stderr.txt");
+  const std::string header = read("keys.h");
+  EXPECT_NE(header.find("latin[8] = \"F\\x12 \\xA3"), std::string::npos) << header;
+  EXPECT_NE(header.find("escaped[3] = \"F4\""), std::string::npos) << header;
 }
 
 TEST_F(TextsTool, UsageErrors) {

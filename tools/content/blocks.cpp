@@ -79,6 +79,7 @@ bool lay_out_visual(std::string_view text, std::string* bytes, std::string* erro
   bytes->clear();
   error->clear();
   if (!parse_text(text, &chars, error)) return false;
+  const std::vector<bool> key_digit = textconv::key_name_digits(chars);
   std::size_t i = 0;
   while (i < chars.size()) {
     if (is_rtl(chars[i].ch)) {
@@ -95,12 +96,13 @@ bool lay_out_visual(std::string_view text, std::string* bytes, std::string* erro
       i = last + 1;
       continue;
     }
+    const bool key = key_digit[i];
     const textconv::Char c = chars[i++];
     int b = c.byte;
     if (b < 0) {
       if (c.ch == U'\u200C') continue;  // a non-joiner outside a run takes no cell
       if (c.ch >= U'0' && c.ch <= U'9')
-        b = 0x30 + static_cast<int>(c.ch - U'0');
+        b = textconv::ascii_digit_byte(c.ch, key);
       else if (c.ch >= U'\u0660' && c.ch <= U'\u0669')
         b = 0x30 + static_cast<int>(c.ch - U'\u0660');
       else
@@ -125,6 +127,11 @@ std::string print_visual(std::string_view bytes) {
     return cp::table[static_cast<unsigned char>(bytes[i])].kind == cp::Kind::symbol &&
            is_ltr(cp::to_unicode(static_cast<unsigned char>(bytes[i])));
   };
+  // Outside the right-to-left runs the cells stand in typing order, so the
+  // digits of key names are found on the cells as they are.
+  std::vector<textconv::Char> cells;
+  for (char c : bytes) cells.push_back(textconv::literal(static_cast<unsigned char>(c)));
+  const std::vector<bool> key_digit = textconv::key_name_digits(cells);
   std::string out;
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -138,7 +145,7 @@ std::string print_visual(std::string_view bytes) {
       i = last + 1;
       continue;
     }
-    out += print_raw(bytes.substr(i, 1));
+    out += key_digit[i] ? print_key_digit(static_cast<unsigned char>(bytes[i])) : print_raw(bytes.substr(i, 1));
     ++i;
   }
   return out;

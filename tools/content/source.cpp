@@ -166,6 +166,16 @@ bool parse_raw(std::string_view s, std::string* bytes, std::string* error) {
          check_no_zero(*bytes, error);
 }
 
+namespace {
+
+std::string escaped_byte(unsigned char b) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x%02X", b);
+  return buf;
+}
+
+}  // namespace
+
 std::string print_raw(std::string_view bytes) {
   std::string out;
   for (char ch : bytes) {
@@ -173,10 +183,8 @@ std::string print_raw(std::string_view bytes) {
     const cp::Kind kind = cp::table[b].kind;
     if (b == '\\') {
       out += "\\\\";
-    } else if (kind == cp::Kind::invisible || kind == cp::Kind::extension) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", b);
-      out += buf;
+    } else if (kind == cp::Kind::invisible || kind == cp::Kind::extension || cp::is_latin_digit(b)) {
+      out += escaped_byte(b);
     } else {
       out += textconv::utf8(cp::to_unicode(b));
     }
@@ -184,11 +192,28 @@ std::string print_raw(std::string_view bytes) {
   return out;
 }
 
+std::string print_key_digit(unsigned char b) {
+  if (cp::is_latin_digit(b)) return std::string(1, static_cast<char>('0' + (b - cp::latin_digit_zero)));
+  return escaped_byte(b);
+}
+
 std::string escape_text(std::string_view utf8) {
+  std::string error;
+  const std::vector<textconv::Char> chars = textconv::decode(utf8, &error);
+  const std::vector<bool> key_digit = textconv::key_name_digits(chars);
   std::string out;
-  for (char c : utf8) {
-    if (c == '\\') out += '\\';
-    out += c;
+  if (!error.empty()) {  // not UTF-8: the bytes as they are
+    for (char c : utf8) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+  }
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i].ch;
+    if (c == U'\\')
+      out += "\\\\";
+    else if (key_digit[i] && c >= U'\u06F0' && c <= U'\u06F9')
+      out += escaped_byte(static_cast<unsigned char>(cp::persian_digit_zero + (c - U'\u06F0')));
+    else
+      out += textconv::utf8(c);
   }
   return out;
 }

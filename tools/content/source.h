@@ -73,10 +73,18 @@ bool parse_raw(std::string_view s, std::string* bytes, std::string* error);
 
 // The raw form of display bytes (the inverse of parse_raw): bytes that show
 // as nothing or that share a character (0x00, the tails, the two line
-// markers) and the backslash are escaped.
+// markers), the Latin digits (an ASCII digit here is a Persian digit byte)
+// and the backslash are escaped.
 std::string print_raw(std::string_view bytes);
 
-// Escapes a readable text for a source line: backslashes are doubled.
+// A digit byte that stands in a key name (textconv::key_name_digits), for a
+// readable text: a Latin digit as its ASCII digit, a Persian digit (from a
+// content file made before key names had Latin digits) escaped.
+std::string print_key_digit(unsigned char b);
+
+// Escapes a readable text for a source line: backslashes are doubled, and a
+// Persian digit in a key name ("F۳", as older content files hold it) becomes
+// the escape of its byte, which compiles back to the same byte.
 std::string escape_text(std::string_view utf8);
 
 // "U+06CC" style name of a character.

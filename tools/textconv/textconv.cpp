@@ -100,6 +100,14 @@ char32_t normalize(char32_t c) {
   return c;
 }
 
+bool is_latin_letter(char32_t c) { return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'); }
+
+bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+bool is_any_digit(char32_t c) {
+  return is_ascii_digit(c) || (c >= U'\u06F0' && c <= U'\u06F9') || (c >= U'\u0660' && c <= U'\u0669');
+}
+
 bool is_diacritic(char32_t c) {
   return (c >= U'\u064B' && c <= U'\u065F') || c == U'\u0670' ||
          (c >= U'\u06D6' && c <= U'\u06ED');
@@ -116,9 +124,10 @@ std::string describe(char32_t c) {
   return "\"" + utf8(c) + "\" (" + hex_code(c) + ")";
 }
 
-// The byte of a non-letter character, or -1.
+// The byte of a non-letter character, or -1; an ASCII digit is a Persian
+// digit here (the digits of key names are placed by ascii_digit_byte).
 int symbol_byte(char32_t c) {
-  if (c >= U'0' && c <= U'9') return 0x30 + static_cast<int>(c - U'0');
+  if (is_ascii_digit(c)) return ascii_digit_byte(c, false);
   if (c >= U'\u06F0' && c <= U'\u06F9') return -1;  // normalized before
   return cp::from_unicode(c);
 }
@@ -186,6 +195,47 @@ std::string utf8(char32_t c) {
 }
 
 Char literal(unsigned char byte) { return {cp::to_unicode(byte), byte}; }
+
+unsigned char ascii_digit_byte(char32_t digit, bool in_key_name) {
+  return static_cast<unsigned char>((in_key_name ? cp::latin_digit_zero : cp::persian_digit_zero) + (digit - U'0'));
+}
+
+std::string key_name_fault(const std::vector<Char>& in) {
+  const std::vector<bool> key = key_name_digits(in);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (!key[i] || in[i].byte >= 0 || is_ascii_digit(in[i].ch)) continue;
+    // The whole name around the digit, for the message.
+    auto in_name = [&](std::size_t k) { return is_latin_letter(in[k].ch) || is_any_digit(in[k].ch) || in[k].ch == U'+'; };
+    std::size_t first = i;
+    while (first > 0 && in_name(first - 1)) --first;
+    std::string name;
+    for (std::size_t k = first; k < in.size() && in_name(k); ++k) name += utf8(in[k].ch);
+    return "the key name \"" + name + "\" has the digit " + describe(in[i].ch) +
+           ": write key names with the digits 0-9, as the keys are labelled";
+  }
+  return {};
+}
+
+std::vector<bool> key_name_digits(const std::vector<Char>& in) {
+  std::vector<bool> key(in.size(), false);
+  bool after_key_plus = false;  // a key name and one "+" stand just before
+  for (std::size_t i = 0; i < in.size();) {
+    const char32_t c = in[i].ch;
+    if (!is_latin_letter(c) && !is_any_digit(c)) {
+      after_key_plus = false;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < in.size() && (is_latin_letter(in[end].ch) || is_any_digit(in[end].ch))) ++end;
+    const bool names_key = is_latin_letter(c) || after_key_plus;
+    if (names_key)
+      for (std::size_t k = i; k < end; ++k) key[k] = is_any_digit(in[k].ch);
+    after_key_plus = names_key && end + 1 < in.size() && in[end].ch == U'+';
+    i = after_key_plus ? end + 1 : end;
+  }
+  return key;
+}
 
 std::vector<Char> decode(std::string_view s, std::string* error) {
   std::vector<Char> out;
@@ -262,6 +312,7 @@ std::string shape_visual(const std::vector<Char>& in, std::string* error) {
   }
 
   const Bidi bidi = analyse(s);
+  const std::vector<bool> key_digit = key_name_digits(in);
 
   // Shaping, in logical order: each character becomes a group of 0 to 2
   // bytes (a letter and its tail).
@@ -282,7 +333,8 @@ std::string shape_visual(const std::vector<Char>& in, std::string* error) {
           const char32_t m = mirrored(c);
           if (m != c && symbol_byte(m) > 0) c = m;
         }
-        g = std::string(1, static_cast<char>(symbol_byte(c)));
+        const int b = is_ascii_digit(in[i].ch) ? ascii_digit_byte(c, key_digit[i]) : symbol_byte(c);
+        g = std::string(1, static_cast<char>(b));
         break;
       }
       case What::letter: {
@@ -382,7 +434,12 @@ std::string to_readable(std::string_view visual) {
   auto char_of = [](u8 b) -> char32_t {
     if (b == lam_alef) return lam;
     if (cp::table[b].letter != 0) return cp::table[b].letter;
-    if (b >= 0x30 && b <= 0x39) return U'0' + (b - 0x30);
+    if (cp::is_persian_digit(b)) return U'0' + (b - cp::persian_digit_zero);
+    // A Latin digit stands in a key name, after a Latin letter, where the
+    // bidi rules make a digit left to right like the letter: as a letter it
+    // stays in the key name's run (an ASCII digit could be put in front of a
+    // "+1" at the run's end, where it would be no key name).
+    if (cp::is_latin_digit(b)) return U'a';
     return cp::to_unicode(b);
   };
 
@@ -425,7 +482,7 @@ std::string to_readable(std::string_view visual) {
     if (b == lam_alef) {
       out += utf8(lam);
       out += utf8(alef);
-    } else if (is_letter_byte(b) || (b >= 0x30 && b <= 0x39)) {
+    } else if (is_letter_byte(b) || cp::is_persian_digit(b) || cp::is_latin_digit(b)) {
       out += utf8(cp::table[b].letter != 0 ? cp::table[b].letter : cp::to_unicode(b));
     } else {
       out += utf8(static_cast<char32_t>(guess[i]));

@@ -24,6 +24,28 @@ struct Char {
 // A display byte given literally: ch is its code page character.
 Char literal(unsigned char byte);
 
+// Key names.  A digit shows as a Latin digit (display bytes 0x0E..0x17)
+// where it belongs to the name of a key, as the keys are labelled: F3, F10,
+// Alt+F4, Ctrl+Shift+1.  A Latin word is a longest stretch of letters A-Z,
+// a-z and digits (ASCII, Persian or Arabic-Indic).  A word names a key when
+// it begins with a letter, or when it follows a word that names a key with a
+// single "+" between them.  Every other digit shows as a Persian digit
+// (0x30..0x39), and so does a Persian or Arabic-Indic digit written in a key
+// name ("F۳" stays as written).  A literal byte counts as its code page
+// character.
+//
+// For each character of a logical line: is it a digit of a key name?
+std::vector<bool> key_name_digits(const std::vector<Char>& logical);
+
+// A key name written with a Persian or Arabic-Indic digit ("F۳"), which
+// would show that digit and not the key's label: "" when the line has none,
+// else a message that names it.  A literal byte (\x33) is a choice and passes.
+std::string key_name_fault(const std::vector<Char>& logical);
+
+// The display byte of an ASCII digit: its Latin digit in a key name, else
+// its Persian digit.
+unsigned char ascii_digit_byte(char32_t digit, bool in_key_name);
+
 // Decodes UTF-8 into characters; refuses malformed UTF-8.
 std::vector<Char> decode(std::string_view utf8, std::string* error);
 
@@ -49,7 +71,8 @@ std::string fit(std::string_view visual, int length, Align align, std::string* e
 std::string reverse(std::string_view bytes);
 
 // Display bytes of one visual line -> readable logical UTF-8: base letters,
-// tails dropped, the lam-alef split into its two letters, a zero-width
+// tails dropped, the lam-alef split into its two letters, the Latin digits
+// as ASCII digits and the Persian digits as Persian digits, a zero-width
 // non-joiner where a letter stops joining inside a word, bidi runs put back
 // in typing order and mirrored characters restored.  For every line that
 // shape_visual produced, shape_visual(to_readable(v)) == v.

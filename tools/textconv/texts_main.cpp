@@ -145,6 +145,8 @@ bool parse_entry(const std::string& line, Entry* e, std::string* error) {
     return false;
   }
 
+  *error = textconv::key_name_fault(chars);
+  if (!error->empty()) return false;
   std::string visual = textconv::shape_visual(chars, error);
   if (!error->empty()) return false;
   std::string fitted = textconv::fit(visual, e->length, e->align, error);
