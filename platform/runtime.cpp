@@ -148,6 +148,7 @@ int kbd_read() {
   }
   const int code = s.keys.front();
   s.keys.pop_front();
+  if (s.backend) s.backend->key_read();
   trace_line(trace::key_line(now_ms(), code));
   s.deadline_valid = false;  // the next wait counts from the key
   return code;

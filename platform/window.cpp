@@ -49,6 +49,7 @@ class Window final : public Backend {
   void present(const Screen& s) override;
   void pump() override { pump_events(); }
   void wait_for_key() override;
+  void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override { audio_->change(changes_.at(t_ms), hz); }
 
  private:
@@ -352,7 +353,6 @@ void Window::wait_until(std::int64_t deadline_ms) {
 }
 
 void Window::wait_for_key() {
-  changes_.key_read();
   const long before = keys_pushed_;
   pump_events();
   while (keys_pushed_ == before) {
