@@ -48,6 +48,10 @@ class Speaker {
 
   explicit Speaker(int rate_hz = sample_rate_hz);
 
+  // Whether a change to hz sounds at this rate: not at 18 Hz or less, nor
+  // at or above half the sample rate, which the wave cannot carry.
+  bool sounds(int hz) const { return hz > silent_max_hz && hz * 2 < rate_; }
+
   // volume 0..100 (percent of full_volume_amplitude).
   void set_volume(int volume);
 
@@ -80,29 +84,66 @@ class Speaker {
 };
 
 // Sample stamps for the program's clock.  A change at program time t goes
-// to anchor_sample + (t - anchor_ms) * samples_per_ms.  The anchor is set
-// so that the change lands `latency` samples after what is rendered, and it
-// is kept while the changes keep landing ahead of the renderer and not too
-// far ahead, so that all lengths between changes, pauses included, are
-// exact; it is set again when a change would land in the past (the process
-// was held up or the device clock drifted) or far too late.
+// to anchor_sample + (t - anchor_ms) * samples_per_ms, so that all lengths
+// between changes are exact.  The anchor is set so that a change lands
+// `latency` samples after what is rendered.  The device's clock never runs
+// at exactly the program's rate, so the lead of the changes over the
+// renderer wanders; it is brought back only where the speaker is silent:
+//
+//   - at a change that starts a sound after a silence, a lead more than
+//     `tolerance` off the latency is put back on it, by lengthening the
+//     silence or by shortening it to no less than half of it (what is left
+//     waits for the next silence);
+//   - there too, a lead past latency + slack (the renderer stalled) is put
+//     back whole, keeping the silence only as long as the changes' order
+//     allows;
+//   - inside a run of sound nothing moves, unless a change would land
+//     before what is already rendered (the process was held up longer than
+//     the latency): then the anchor is set again, as nothing else can be
+//     done.
+//
+// So the lead stays within latency +- (tolerance + the drift of the longest
+// run of sound), however long the program runs.
 class Timeline {
  public:
   // latency: how far ahead of the rendered position a change lands;
-  // slack: how much further ahead it may drift before the anchor is reset
-  // (a device renders in chunks, so the lead varies by a chunk).
-  Timeline(int latency_samples, int slack_samples) : latency_(latency_samples), slack_(slack_samples) {}
+  // slack: how far further ahead it may be before it is reset whole;
+  // tolerance: how far off the latency it may be before a silence absorbs
+  // it (a device renders in chunks, so the lead varies by a chunk).
+  Timeline(int latency_samples, int slack_samples, int tolerance_samples)
+      : latency_(latency_samples), slack_(slack_samples), tolerance_(tolerance_samples) {}
+  Timeline(int latency_samples, int slack_samples) : Timeline(latency_samples, slack_samples, slack_samples) {}
 
-  // The stamp of a change at program time t_ms, given the renderer's
-  // position now.
-  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered);
+  // The stamp of a change to hz (0: off) at program time t_ms, given the
+  // device's position now (device_position()).
+  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered, int hz);
+  // The same for a change that may start a sound after a silence.
+  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered) { return place(t_ms, rendered, true); }
 
  private:
-  int latency_, slack_;
+  std::int64_t place(std::int64_t t_ms, std::int64_t rendered, bool after_silence);
+  void anchor(std::int64_t t_ms, std::int64_t sample) {
+    anchored_ = true;
+    anchor_ms_ = t_ms;
+    anchor_sample_ = sample;
+  }
+
+  int latency_, slack_, tolerance_;
   bool anchored_ = false;
+  bool sounding_ = false;  // the last change switched a sound on
   std::int64_t anchor_ms_ = 0, anchor_sample_ = 0;
   std::int64_t last_ = 0;
 };
+
+// Where the device is in the sound now, for Timeline::stamp: the renderer
+// works a chunk at a time, so its position jumps by a chunk; between two
+// chunks the device is taken to move on at the program's rate from the
+// start of the chunk rendered last, since_us ago.  That keeps the lead of
+// the changes steady to well under a chunk.
+inline std::int64_t device_position(std::int64_t rendered, int chunk_samples, std::int64_t since_us) {
+  const std::int64_t moved = since_us < 0 ? 0 : since_us * samples_per_ms / 1000;
+  return rendered - chunk_samples + (moved < chunk_samples ? moved : chunk_samples);
+}
 
 // The program's clock time of a speaker change.  The runtime reports a
 // change at the clock's reading, which after a wait is the wait's deadline

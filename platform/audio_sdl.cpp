@@ -40,6 +40,11 @@ class QuietStderr {
 // latency) is given this long to play before the device closes.
 constexpr int drain_max_ms = 250;
 
+std::int64_t steady_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 Output::Output(bool mute, int volume) {
@@ -90,13 +95,17 @@ Output::~Output() {
 void Output::change(std::int64_t t_ms, int hz) {
   if (!dev_) return;
   SDL_LockAudioDevice(dev_);
-  speaker_.push({timeline_.stamp(t_ms, speaker_.position()), hz});
+  const std::int64_t at = device_position(speaker_.position(), rendered_chunk_samples_, steady_us() - rendered_at_us_);
+  speaker_.push({timeline_.stamp(t_ms, at, speaker_.sounds(hz) ? hz : 0), hz});
   SDL_UnlockAudioDevice(dev_);
 }
 
 void SDLCALL Output::callback(void* self, Uint8* stream, int len) {
   auto* out = static_cast<Output*>(self);
-  out->speaker_.render(reinterpret_cast<std::int16_t*>(stream), len / static_cast<int>(sizeof(std::int16_t)));
+  const int n = len / static_cast<int>(sizeof(std::int16_t));
+  out->speaker_.render(reinterpret_cast<std::int16_t*>(stream), n);
+  out->rendered_at_us_ = steady_us();
+  out->rendered_chunk_samples_ = n;
 }
 
 }  // namespace pf::audio

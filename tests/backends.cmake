@@ -7,7 +7,7 @@ include(GoogleTest)
 
 # The audio and terminal tests run in real time (a sound device's pace, a
 # program in tmux): they run alone, so a loaded machine cannot stretch them.
-foreach(name keys audio window options)
+foreach(name keys audio timing window options)
   add_executable(backend_${name}_test ${CMAKE_CURRENT_LIST_DIR}/backend_${name}_test.cpp)
   target_link_libraries(backend_${name}_test PRIVATE talo_backends GTest::gtest_main)
   set(serial FALSE)
