@@ -68,7 +68,13 @@ Output::Output(bool mute, int volume) {
       // No changes allowed: SDL converts to whatever the device takes, so
       // the renderer always works at 48 kHz, one channel.
       dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (!dev_) error = SDL_GetError();
+      if (!dev_) {
+        // Nothing of the audio subsystem is kept: its device watch would
+        // poll for the rest of the run.
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+      }
     }
   }
   if (!dev_) {
