@@ -247,11 +247,9 @@ int fon_t() {
   file_close(stem);
   stem = nullptr;
   if (!got) return 0;
-  stem = file_open(font_program_file, Mode::write_binary);
-  if (!stem) return 0;
-  file_write(stem, buff, fontprog_bytes);
-  file_close(stem);
-  stem = nullptr;
+  // Whole or not at all: a start cut short never leaves a short font
+  // program that later starts would keep.
+  file_write_whole(font_program_file, buff, fontprog_bytes);
   return 0;
 }
 
