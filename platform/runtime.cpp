@@ -60,8 +60,10 @@ std::string& drive_c_dir() {
   return dir;
 }
 
-void trace_line(const std::string& line) {
-  if (Session& s = session(); s.trace) *s.trace << line << '\n';
+// A trace line, made only when a trace is written: make() builds it.
+template <class Make>
+void trace_line(Make make) {
+  if (Session& s = session(); s.trace) *s.trace << make() << '\n';
 }
 
 void present() {
@@ -72,7 +74,7 @@ void present() {
 void end_tone(int ms) {
   Session& s = session();
   if (!s.speaker_on) return;
-  trace_line(trace::tone_line(s.speaker_since, s.speaker_hz, ms));
+  trace_line([&] { return trace::tone_line(s.speaker_since, s.speaker_hz, ms); });
   s.speaker_on = false;
   if (s.backend) s.backend->speaker(now_ms(), 0);
 }
@@ -88,7 +90,7 @@ void save_png(const char* name) {
 void screen_event() {
   Session& s = session();
   if (s.trace) {
-    trace_line(trace::screen_line(now_ms(), screen()));
+    trace_line([&] { return trace::screen_line(now_ms(), screen()); });
     s.trace->flush();
   }
   if (s.png_dir.empty()) return;
@@ -119,7 +121,7 @@ void start(const Setup& setup) {
 void finish(int status, const char* reason) {
   Session& s = session();
   end_tone(static_cast<int>(now_ms() - s.speaker_since));
-  trace_line(trace::end_line(now_ms(), status, reason, screen()));
+  trace_line([&] { return trace::end_line(now_ms(), status, reason, screen()); });
   if (s.trace) s.trace->flush();
   present();
   s.backend = nullptr;  // the run is over: the backend and the trace may go
@@ -133,7 +135,7 @@ std::int64_t now_ms() {
   return s.backend ? s.backend->now_ms() : s.virtual_now;
 }
 
-void trace_run(const char* line) { trace_line(trace::run_line(now_ms(), line)); }
+void trace_run(const char* line) { trace_line([&] { return trace::run_line(now_ms(), line); }); }
 
 // ---- Keyboard -----------------------------------------------------------
 
@@ -149,7 +151,7 @@ int kbd_read() {
   const int code = s.keys.front();
   s.keys.pop_front();
   if (s.backend) s.backend->key_read();
-  trace_line(trace::key_line(now_ms(), code));
+  trace_line([&] { return trace::key_line(now_ms(), code); });
   s.deadline_valid = false;  // the next wait counts from the key
   return code;
 }
@@ -160,7 +162,7 @@ void wait_ms(int ms) {
   Session& s = session();
   if (ms < 0) ms = 0;
   const std::int64_t now = now_ms();
-  trace_line(trace::wait_line(now, ms));
+  trace_line([&] { return trace::wait_line(now, ms); });
   if (s.png_waits && !s.png_dir.empty()) {
     char name[24];
     std::snprintf(name, sizeof name, "w%06d.png", ++s.png_wait_count);
