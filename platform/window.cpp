@@ -108,6 +108,10 @@ Window::Window(const BackendOptions& options, std::string& error) : scale_(optio
     if (!has_wl) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     else if (!has_x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   }
+  // Keys are read by their place on the keyboard, never as composed text:
+  // the X input method that SDL opens needs no Compose table, and parsing
+  // the locale's takes a fifth of the start-up.
+  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return;
