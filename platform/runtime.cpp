@@ -46,6 +46,10 @@ struct Session {
   bool speaker_on = false;
   int speaker_hz = 0;
   std::int64_t speaker_since = 0;
+  // A tone started and nothing since: the wait that follows counts from
+  // the tone's start, not from a clock reading that may have moved on by a
+  // millisecond in between.
+  bool tone_started = false;
 
   std::int64_t virtual_now = 0;  // the clock when no backend is set
 };
@@ -73,6 +77,7 @@ void present() {
 // The tone that sounds now ends: its trace line and the speaker off.
 void end_tone(int ms) {
   Session& s = session();
+  s.tone_started = false;
   if (!s.speaker_on) return;
   trace_line([&] { return trace::tone_line(s.speaker_since, s.speaker_hz, ms); });
   s.speaker_on = false;
@@ -153,6 +158,7 @@ int kbd_read() {
   if (s.backend) s.backend->key_read();
   trace_line([&] { return trace::key_line(now_ms(), code); });
   s.deadline_valid = false;  // the next wait counts from the key
+  s.tone_started = false;
   return code;
 }
 
@@ -170,7 +176,8 @@ void wait_ms(int ms) {
   }
   present();
   const bool keep = s.deadline_valid && now - s.deadline <= catch_up_ms;
-  s.deadline = (keep ? s.deadline : now) + ms;
+  s.deadline = (keep ? s.deadline : s.tone_started ? s.speaker_since : now) + ms;
+  s.tone_started = false;
   s.deadline_valid = true;
   if (s.backend) {
     s.backend->wait_until(s.deadline);
@@ -185,6 +192,7 @@ void spk_on(int hz) {
   s.speaker_on = true;
   s.speaker_hz = hz;
   s.speaker_since = now_ms();
+  s.tone_started = true;
   if (s.backend) s.backend->speaker(s.speaker_since, hz > silent_max_hz ? hz : 0);
 }
 
