@@ -109,7 +109,7 @@ std::int64_t Timeline::place(std::int64_t t_ms, std::int64_t rendered, bool afte
     std::int64_t moved = s;
     if (lead > latency_ + slack_) {
       moved = target;
-    } else if (lead > latency_ + tolerance_) {
+    } else if (lead > latency_ + 2 * tolerance_) {
       moved = std::max(target, last_ + (s - last_ + 1) / 2);
     } else if (lead < latency_ - tolerance_) {
       moved = target;

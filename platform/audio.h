@@ -91,9 +91,11 @@ class Speaker {
 // renderer wanders; it is brought back only where the speaker is silent:
 //
 //   - at a change that starts a sound after a silence, a lead more than
-//     `tolerance` off the latency is put back on it, by lengthening the
-//     silence or by shortening it to no less than half of it (what is left
-//     waits for the next silence);
+//     `tolerance` short of the latency is put back on it by lengthening the
+//     silence; one more than twice that beyond it (which costs only
+//     latency, and which a device's start can leave) by shortening the
+//     silence to no less than half of it (what is left waits for the next
+//     silence);
 //   - there too, a lead past latency + slack (the renderer stalled) is put
 //     back whole, keeping the silence only as long as the changes' order
 //     allows;
@@ -102,20 +104,21 @@ class Speaker {
 //     the latency): then the anchor is set again, as nothing else can be
 //     done.
 //
-// So the lead stays within latency +- (tolerance + the drift of the longest
-// run of sound), however long the program runs.
+// So the lead stays within latency - tolerance and latency + 2 tolerance,
+// give or take the drift of the longest run of sound, however long the
+// program runs.
 class Timeline {
  public:
   // latency: how far ahead of the rendered position a change lands;
   // slack: how far further ahead it may be before it is reset whole;
-  // tolerance: how far off the latency it may be before a silence absorbs
-  // it (a device renders in chunks, so the lead varies by a chunk).
+  // tolerance: how far short of the latency it may fall (twice that beyond
+  // it) before a silence absorbs the difference.
   Timeline(int latency_samples, int slack_samples, int tolerance_samples)
       : latency_(latency_samples), slack_(slack_samples), tolerance_(tolerance_samples) {}
   Timeline(int latency_samples, int slack_samples) : Timeline(latency_samples, slack_samples, slack_samples) {}
 
   // The stamp of a change to hz (0: off) at program time t_ms, given the
-  // device's position now (device_position()).
+  // device's position now (DevicePosition).
   std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered, int hz);
   // The same for a change that may start a sound after a silence.
   std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered) { return place(t_ms, rendered, true); }
@@ -135,15 +138,40 @@ class Timeline {
   std::int64_t last_ = 0;
 };
 
-// Where the device is in the sound now, for Timeline::stamp: the renderer
-// works a chunk at a time, so its position jumps by a chunk; between two
-// chunks the device is taken to move on at the program's rate from the
-// start of the chunk rendered last, since_us ago.  That keeps the lead of
-// the changes steady to well under a chunk.
-inline std::int64_t device_position(std::int64_t rendered, int chunk_samples, std::int64_t since_us) {
-  const std::int64_t moved = since_us < 0 ? 0 : since_us * samples_per_ms / 1000;
-  return rendered - chunk_samples + (moved < chunk_samples ? moved : chunk_samples);
-}
+// Where the device is in the sound now, for Timeline::stamp.  The renderer
+// works a chunk at a time, so its position jumps by a chunk, and the audio
+// thread that renders may be woken late by a busy machine.  Each chunk's
+// start and the moment it was rendered give the device's offset from the
+// program's clock; a late chunk gives a smaller one, so the largest of the
+// last few is taken, and the device is taken to move on at the program's
+// rate from there, never past what is rendered.  The drift of a few chunks
+// is too small to matter there.
+class DevicePosition {
+ public:
+  static constexpr int kept_chunks = 8;
+
+  // The renderer rendered up to sample `rendered`, chunk_samples of them
+  // just now, at t_us on the program's microsecond clock.
+  void rendered(std::int64_t rendered, int chunk_samples, std::int64_t t_us) {
+    offsets_[next_] = rendered - chunk_samples - t_us * samples_per_ms / 1000;
+    next_ = (next_ + 1) % kept_chunks;
+    if (count_ < kept_chunks) ++count_;
+    rendered_ = rendered;
+  }
+  // The device's position at now_us.
+  std::int64_t at(std::int64_t now_us) const {
+    if (count_ == 0) return rendered_;
+    std::int64_t offset = offsets_[0];
+    for (int i = 1; i < count_; ++i) offset = offsets_[i] > offset ? offsets_[i] : offset;
+    const std::int64_t p = offset + now_us * samples_per_ms / 1000;
+    return p < rendered_ ? p : rendered_;
+  }
+
+ private:
+  std::int64_t offsets_[kept_chunks] = {};
+  int next_ = 0, count_ = 0;
+  std::int64_t rendered_ = 0;
+};
 
 // The program's clock time of a speaker change.  The runtime reports a
 // change at the clock's reading, which after a wait is the wait's deadline

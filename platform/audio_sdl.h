@@ -26,11 +26,11 @@ class Output {
   // The lead may grow by this much before it is put back whole in the next
   // silence: a late audio thread (a chunk or two) or a slow device start.
   static constexpr int slack_samples = 100 * samples_per_ms;
-  // When the lead is more than this off the latency (5 ms), the next
-  // silence absorbs the drift between the device's clock and the
-  // program's.  Far above the audio thread's jitter, and small enough that
-  // the drift of a long run of tones on a device 2 % fast still lands
-  // ahead of what is rendered.
+  // When the lead falls this far short of the latency (5 ms), or twice as
+  // far beyond it, the next silence absorbs the drift between the device's
+  // clock and the program's.  Far above the audio thread's jitter and what
+  // a device's start leaves, and small enough that the drift of a long run
+  // of tones on a device 2 % fast still lands ahead of what is rendered.
   static constexpr int tolerance_samples = 5 * samples_per_ms;
 
   // Opens the default sound device unless mute; volume 0..100.
@@ -50,9 +50,7 @@ class Output {
   SDL_AudioDeviceID dev_ = 0;
   bool subsystem_ = false;
   Speaker speaker_;
-  // When the audio thread last rendered (steady clock), and how much.
-  std::int64_t rendered_at_us_ = 0;
-  int rendered_chunk_samples_ = 0;
+  DevicePosition device_;
   Timeline timeline_{latency_samples, slack_samples, tolerance_samples};
 };
 

@@ -86,9 +86,10 @@ class SimBackend : public pf::Backend {
   }
   void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override {
-    catch_up();
-    const std::int64_t at =
-        pf::audio::device_position(speaker_.position(), Output::chunk_samples, real_us_ - rendered_at_us_);
+    // Queuing a change takes a while: now and then the clock passes into
+    // the next millisecond before the program's next call.
+    pass_us(speaker_us);
+    const std::int64_t at = device_.at(real_us_);
     const std::int64_t s = timeline_.stamp(changes_.at(t_ms), at, speaker_.sounds(hz) ? hz : 0);
     max_lead_error = std::max(max_lead_error, std::abs(s - at - Output::latency_samples));
     EXPECT_GE(s, speaker_.position()) << "a change landed in sound already rendered";
@@ -105,6 +106,7 @@ class SimBackend : public pf::Backend {
   void drain() { pass_us(1'000'000); }
 
   static constexpr int draw_us = 1500;
+  static constexpr int speaker_us = 150;
   std::vector<pf::audio::Change> stamps;
   std::int64_t max_lead_error = 0;
   RunFinder found;
@@ -119,8 +121,11 @@ class SimBackend : public pf::Backend {
     for (; chunks_done_ < chunks_due; ++chunks_done_) {
       speaker_.render(buf, Output::chunk_samples);
       found.feed(buf, Output::chunk_samples);
-      rendered_at_us_ = static_cast<std::int64_t>(static_cast<double>(chunks_done_) * Output::chunk_samples * 1e6 /
-                                                  (device_rate_ * pf::audio::sample_rate_hz));
+      // Now and then the audio thread is woken up to 30 ms late.
+      const auto due_us = static_cast<std::int64_t>(static_cast<double>(chunks_done_) * Output::chunk_samples * 1e6 /
+                                                    (device_rate_ * pf::audio::sample_rate_hz));
+      device_.rendered(speaker_.position(), Output::chunk_samples,
+                       std::min(real_us_, due_us + (rng_.below(10) == 0 ? rng_.below(30'000) : 0)));
     }
   }
 
@@ -128,7 +133,7 @@ class SimBackend : public pf::Backend {
   Lcg rng_;
   std::int64_t real_us_ = 0;
   std::int64_t chunks_done_ = 0;
-  std::int64_t rendered_at_us_ = 0;
+  pf::audio::DevicePosition device_;
   pf::audio::ChangeTimes changes_;
   pf::audio::Timeline timeline_{Output::latency_samples, Output::slack_samples, Output::tolerance_samples};
   pf::audio::Speaker speaker_;
@@ -208,10 +213,10 @@ void expect_exact(const SimBackend& b, const Played& p) {
   EXPECT_EQ(wrong_runs, 0);
 }
 
-// The lead never leaves latency +- (tolerance + a chunk): the runs of tones
-// here last up to half a second, in which a drift of 2 % grows by 10 ms,
-// a chunk.
-constexpr std::int64_t lead_bound_samples = Output::tolerance_samples + Output::chunk_samples;
+// The lead never leaves latency +- (twice the tolerance + a chunk): the
+// runs of tones here last up to half a second, in which a drift of 2 %
+// grows by 10 ms, a chunk.
+constexpr std::int64_t lead_bound_samples = 2 * Output::tolerance_samples + Output::chunk_samples;
 
 class SpeakerTiming : public ::testing::TestWithParam<double> {};
 
@@ -259,7 +264,7 @@ TEST(SpeakerTiming, AToneAfterAKeyFoundQueuedKeepsItsLength) {
 // In a run of sound nothing moves, however far the lead has drifted; a run
 // starting after a silence takes the correction.
 TEST(SpeakerTimeline, DriftIsTakenUpInSilenceOnly) {
-  pf::audio::Timeline tl(1440, 4800, 960);
+  pf::audio::Timeline tl(1440, 4800, 480);
   EXPECT_EQ(tl.stamp(0, 0, 500), 1440);
   // A long run of pitch changes on a device that fell 2000 samples behind:
   // every change keeps its distance.
