@@ -25,6 +25,9 @@ if(NCURSESW_FOUND)
   gtest_discover_tests(backend_terminal_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" RUN_SERIAL TRUE)
 endif()
 
-# The timing probe of the benchmark scripts (bench/); not a test.
+# The timing probe of the benchmark scripts (bench/) and the files of a
+# whole headless quiz; not tests.
 add_executable(backend_bench ${CMAKE_SOURCE_DIR}/bench/backend_bench.cpp)
-target_link_libraries(backend_bench PRIVATE talo_backends)
+target_link_libraries(backend_bench PRIVATE talo_program talo_backends)
+add_executable(quiz_files ${CMAKE_SOURCE_DIR}/bench/quiz_files.cpp)
+target_link_libraries(quiz_files PRIVATE talo_scenario talo_program talo_backends)
