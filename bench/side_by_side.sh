@@ -12,11 +12,13 @@
 #     wait, default options, window (Xvfb) and terminal (tmux), beside
 #     dosbox in an INT 16h key wait;
 #  3. start-up: start to the first key read (the trace's first screen line,
-#     read from a FIFO), median of 5, window and terminal with and without
-#     sound (default options, --mute), headless; dosbox to its key wait;
-#     the shared libraries each has loaded;
+#     read from a FIFO by bench/first-read.py), median of 5, window and
+#     terminal (on a pseudo-terminal) with and without sound (default
+#     options, --mute), headless; dosbox to its key wait; the shared
+#     libraries each has loaded;
 #  4. a whole headless quiz (168 cards answered right): as a process
-#     (median of 20) and per run in one process (the probe, 50 runs).
+#     (median of 20, bench/first-read.py) and per run in one process (the
+#     probe, 50 runs).
 #
 #   bench/side_by_side.sh [BUILD_DIR] [SECONDS] [DOC]
 #                          (default: build, 60, docs/benchmarks.md)
@@ -178,60 +180,41 @@ kill "$window_pid" "$dosbox_pid" 2> /dev/null || true
 tmux -L "$sock" kill-session -t idle 2> /dev/null || true
 
 # ---- 3. Start-up ----------------------------------------------------------------
-startup() {  # NAME START_FUNCTION [ARGS]: median ms from start to the first key read
-  local name=$1 start=$2 times=()
-  shift 2
-  for i in 1 2 3 4 5; do
-    local fifo=$work/trace-$name-$i-$RANDOM t0 t1
-    mkfifo "$fifo"
-    t0=$(date +%s%N)
-    "$start" "$fifo" "$@"
-    exec 3< "$fifo"
-    grep -m1 '"ev":"screen"' <&3 > /dev/null || true
-    t1=$(date +%s%N)
-    times+=($(( (t1 - t0) / 1000000 )))
-    stop_run
-    exec 3<&-
-  done
-  printf '%s\n' "${times[@]}" | median
-}
-stop_run() {
-  [ -n "${run_pid:-}" ] && { kill "$run_pid" 2> /dev/null || true; wait "$run_pid" 2> /dev/null || true; }
-  run_pid=""
-  tmux -L "$sock" kill-session -t s 2> /dev/null || true
-}
-start_window() {
-  (cd "$build/out" && exec "$exe" --drive-c="$work/C" --trace="$1" "${@:2}" 2> /dev/null) &
-  run_pid=$!
-}
-start_terminal() {
-  in_tmux_bg s "'$exe' --drive-c='$work/C' --trace='$1' ${*:2} 2> /dev/null"
-}
-start_headless() {
-  (cd "$build/out" && exec "$exe" --video=headless --drive-c="$work/C" --trace="$1" > /dev/null 2>&1) &
-  run_pid=$!
-}
-start_dosbox() {  # the marker file stands for the trace line
+# Each start timed by bench/first-read.py (a process started from Python,
+# its trace read from a FIFO): a shell's own forks would add milliseconds.
+first_read="$root/bench/first-read.py"
+w_sound=$("$first_read" 5 "$build/out" --trace -- "$exe" --video=window --drive-c="$work/C" | cut -d. -f1)
+w_mute=$("$first_read" 5 "$build/out" --trace -- "$exe" --video=window --mute --drive-c="$work/C" | cut -d. -f1)
+t_sound=$(env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 "$first_read" 5 "$build/out" --pty --trace -- \
+  "$exe" --video=terminal --drive-c="$work/C" | cut -d. -f1)
+t_mute=$(env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 "$first_read" 5 "$build/out" --pty --trace -- \
+  "$exe" --video=terminal --mute --drive-c="$work/C" | cut -d. -f1)
+h=$("$first_read" 5 "$build/out" --trace -- "$exe" --video=headless --drive-c="$work/C" | cut -d. -f1)
+# dosbox has no trace: the time until the file its autoexec writes before
+# the key wait appears, median of 5.
+d_times=()
+for i in 1 2 3 4 5; do
   rm -f "$work/dos/READY.TXT"
+  t0=$(date +%s%N)
   (HOME=$work/home SDL_AUDIODRIVER=dummy exec dosbox -conf "$work/dosbox.conf" > /dev/null 2>&1) &
   run_pid=$!
-  (while [ ! -s "$work/dos/READY.TXT" ]; do sleep 0.002; done; echo '"ev":"screen"' > "$1") &
-}
-w_sound=$(startup window start_window)
-w_mute=$(startup window start_window --mute)
-t_sound=$(startup terminal start_terminal)
-t_mute=$(startup terminal start_terminal --mute)
-h=$(startup headless start_headless)
-d=$(startup dosbox start_dosbox)
+  while [ ! -s "$work/dos/READY.TXT" ] && [ $(( $(date +%s%N) - t0 )) -lt 10000000000 ]; do sleep 0.002; done
+  t1=$(date +%s%N)
+  [ -s "$work/dos/READY.TXT" ] && d_times+=($(( (t1 - t0) / 1000000 )))
+  kill "$run_pid" 2> /dev/null || true
+  wait "$run_pid" 2> /dev/null || true
+done
+d=$( [ ${#d_times[@]} -gt 0 ] && printf '%s\n' "${d_times[@]}" | median || echo "no start in 10 s:")
 help_libs=$(LD_DEBUG=libs "$exe" --help 2>&1 > /dev/null | grep -c 'calling init' || true)
 headless_libs=$(cd "$build/out" && LD_DEBUG=libs "$exe" --video=headless --drive-c="$work/C" 2>&1 > /dev/null |
   grep -c 'calling init' || true)
 over() { echo $(($1 - 140)); }
 say "### Start-up"
 say ""
-say "Start to the first key read (the main menu), median of 5; the fixed waits of the start-up (the"
-say "seven 20 ms opening tones) are 140 ms. \"With sound\" is the default, which looks for a sound"
-say "device (none here: ${sound_note:-no line}); shared libraries are those mapped at the key wait:"
+say "Start to the first key read (the main menu), median of 5; the window on Xvfb, the terminal on an"
+say "80 × 25 pseudo-terminal; the fixed waits of the start-up (the seven 20 ms opening tones) are 140 ms."
+say "\"With sound\" is the default, which looks for a sound device (none here: \"${sound_note:-no line}\");"
+say "shared libraries are those mapped at the key wait (\`--help\` and headless: those loaded):"
 say ""
 say "| run | start to first key read | beyond the 140 ms | goal | shared libraries |"
 say "|---|---|---|---|---|"
@@ -253,20 +236,13 @@ mkdir -p "$work/quiz"
 cp "$exe" "$work/quiz/TALO.EXE"
 (cd "$work/quiz" && "$exe" --video=headless --keys="$work/quiz.keys" --drive-c="$work/QC" > /dev/null 2>&1)
 sleep 1.5  # folders a second old, as a user's are
-times=()
-for i in $(seq 1 20); do
-  t0=$(date +%s%N)
-  (cd "$work/quiz" && ./TALO.EXE --video=headless --keys="$work/quiz.keys" --drive-c="$work/QC" > /dev/null 2>&1)
-  t1=$(date +%s%N)
-  times+=($(( (t1 - t0) / 1000 )))
-done
-proc_us=$(printf '%s\n' "${times[@]}" | median)
+proc_ms=$("$first_read" 20 "$work/quiz" -- ./TALO.EXE --video=headless --keys="$work/quiz.keys" --drive-c="$work/QC")
+true_ms=$("$first_read" 20 "$work/quiz" -- /bin/true)
 in_one=$(cd "$work/quiz" && "$probe" quiz 50 --video=headless --keys="$work/quiz.keys" --drive-c="$work/QC")
 later_ms=$(echo "$in_one" | sed -n 's/.*later ones \([0-9.]*\) ms.*/\1/p')
-proc_ms=$(echo "scale=1; $proc_us / 1000" | bc -l)
 goal_f() {  # VALUE LIMIT
   if [ "$(echo "$1 <= $2" | bc -l)" = 1 ]; then echo "≤ $2 ms: met"
-  else echo "≤ $2 ms: missed by $(echo "scale=2; $1 - $2" | bc -l) ms"; fi
+  else echo "≤ $2 ms: missed by $(printf "%.2f" "$(echo "$1 - $2" | bc -l)") ms"; fi
 }
 say "### A whole headless quiz"
 say ""
@@ -274,10 +250,10 @@ say "168 cards answered right, 187 key reads, no trace:"
 say ""
 say "| run | time | goal |"
 say "|---|---|---|"
-say "| as a process (median of 20) | $proc_ms ms | $(goal_f "$proc_ms" 6) |"
+say "| as a process (median of 20; \`/bin/true\` takes $true_ms ms) | $proc_ms ms | $(goal_f "$proc_ms" 6) |"
 say "| one more quiz in one process (mean of 49) | $later_ms ms | $(goal_f "$later_ms" 1) |"
 say ""
-say "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(dosbox --version 2>/dev/null | grep -m1 -o 'version [0-9.]*' || echo dosbox)."
+say "Measured $(date -u +%Y-%m-%d) (load average then: $(cut -d' ' -f1-3 /proc/loadavg), shared with other builds) on $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), $(dosbox --version 2>/dev/null | grep -m1 -o 'version [0-9.]*' || echo dosbox)."
 
 # ---- The table into the document ----------------------------------------------
 cat "$out"
