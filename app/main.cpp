@@ -243,11 +243,9 @@ int fon_t() {
   file_close(stem);
   stem = nullptr;
   if (!got) return 0;
-  stem = file_open(font_program_file, Mode::write_binary);
-  if (!stem) return 0;
-  file_write(stem, buff, font_program_bytes);
-  file_close(stem);
-  stem = nullptr;
+  // Whole or not at all: a start cut short never leaves a short font
+  // program that later starts would keep.
+  file_write_whole(font_program_file, buff, font_program_bytes);
   return 0;
 }
 

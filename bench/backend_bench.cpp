@@ -10,6 +10,15 @@
 //                                     and the warning click; with
 //                                     SDL_AUDIODRIVER=disk the samples
 //                                     written are measured afterwards
+//   backend_bench keyed-tones [OPTIONS]
+//                                     40 tones: the start-up tones, then a
+//                                     key read, a whole screen drawn and
+//                                     one of chimes 1 to 5, then six times
+//                                     a key read, a screen and the click;
+//                                     measured as tones
+//   backend_bench quiz N [OPTIONS]    N runs of the program in this process
+//                                     (a whole quiz with --keys), each
+//                                     timed from start to end
 //
 // Both print one result line a measurement.
 #include <algorithm>
@@ -24,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/main.h"
+#include "kit/sound.h"
 #include "platform/platform.h"
 #include "platform/runner.h"
 
@@ -114,6 +125,41 @@ int tones_program() {
   return 0;
 }
 
+// A whole screen drawn, as a new window after a key does.
+void draw_screen(int pass) {
+  pf::con_attr(pass % 2 ? 0x1E : 0x2F);
+  for (int row = 1; row <= 25; ++row) {
+    pf::con_goto(1, row);
+    for (int col = 1; col <= 80; ++col) pf::con_write("\xB1");
+  }
+}
+
+int keyed_tones_program() {
+  constexpr int chime_tone_ms = 50;  // ff x 5 ms at the chimes' start value
+  pf::con_cursor_hidden();
+  expected_runs.push_back({0, 140});
+  for (int right = 45; right <= 75; right += 5) pf::tone(25 * right, 20);
+  // Chimes 1 to 5 and their runs of sound.
+  const std::vector<std::vector<int>> chime_runs = {{6}, {1, 1, 1}, {4}, {4, 4}, {3, 3}};
+  for (int chime = 0; chime < 5; ++chime) {
+    pf::kbd_read();
+    draw_screen(chime);
+    for (int tones : chime_runs[chime]) expected_runs.push_back({-1, tones * chime_tone_ms});
+    talo::zang();
+  }
+  for (int i = 0; i < 6; ++i) {
+    pf::kbd_read();
+    draw_screen(i);
+    expected_runs.push_back({-1, 70});
+    talo::sond();
+  }
+  pf::wait_ms(100);
+  return 0;
+}
+
+int quiz_runs = 0;
+std::vector<double> quiz_run_ms;
+
 double mean(const std::vector<double>& v) {
   double s = 0;
   for (double x : v) s += x;
@@ -162,21 +208,37 @@ int measure_disk_audio() {
     }
     runs.push_back({static_cast<std::int64_t>(start), static_cast<std::int64_t>(last - start + 1)});
   }
-  if (runs.size() != expected_runs.size()) {
-    std::printf("tones: %zu runs of sound, %zu expected\n", runs.size(), expected_runs.size());
-    return 1;
-  }
+  // Runs that the program played with no time between them (a key found
+  // queued and a screen drawn within the same millisecond) sound as one:
+  // each run found is matched with as many expected runs in a row as make
+  // up its length.
   std::int64_t worst_length = 0, worst_start = 0;
+  int wrong_runs = 0, merged = 0;
+  std::size_t e = 0;
   for (std::size_t i = 0; i < runs.size(); ++i) {
-    const std::int64_t dl = runs[i].length - std::int64_t{expected_runs[i].ms} * samples_per_ms;
-    const std::int64_t ds = runs[i].start - runs[0].start - std::int64_t{expected_runs[i].start_ms} * samples_per_ms;
+    if (e == expected_runs.size()) {
+      std::printf("tones: %zu runs of sound, more than the %zu expected\n", runs.size(), expected_runs.size());
+      return 1;
+    }
+    const Expect& first = expected_runs[e];
+    std::int64_t want = std::int64_t{first.ms} * samples_per_ms;
+    for (++e; e < expected_runs.size() && want < runs[i].length && expected_runs[e].start_ms < 0; ++e, ++merged)
+      want += std::int64_t{expected_runs[e].ms} * samples_per_ms;
+    const std::int64_t dl = runs[i].length - want;
+    const std::int64_t ds =
+        first.start_ms < 0 ? 0 : runs[i].start - runs[0].start - std::int64_t{first.start_ms} * samples_per_ms;
+    if (dl != 0) ++wrong_runs;
     worst_length = std::max(worst_length, static_cast<std::int64_t>(std::llabs(dl)));
     worst_start = std::max(worst_start, static_cast<std::int64_t>(std::llabs(ds)));
   }
+  if (e != expected_runs.size()) {
+    std::printf("tones: %zu runs of sound, %zu expected runs missing\n", runs.size(), expected_runs.size() - e);
+    return 1;
+  }
   std::printf("tones: %zu runs of sound; largest length error %lld samples, largest start error %lld samples "
-              "(1 sample = %.1f us)\n",
+              "(1 sample = %.1f us); runs of a wrong length %d; runs played without a gap %d\n",
               runs.size(), static_cast<long long>(worst_length), static_cast<long long>(worst_start),
-              1000.0 / samples_per_ms);
+              1000.0 / samples_per_ms, wrong_runs, merged);
   return 0;
 }
 
@@ -197,6 +259,27 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
     return measure_disk_audio();
   }
-  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS]\n");
+  if (argc >= 2 && !std::strcmp(argv[1], "keyed-tones")) {
+    const int status = run_with(argc, argv, 2, keyed_tones_program);
+    if (status != 0) return status;
+    return measure_disk_audio();
+  }
+  if (argc >= 3 && !std::strcmp(argv[1], "quiz")) {
+    quiz_runs = std::max(2, std::atoi(argv[2]));
+    for (int i = 0; i < quiz_runs; ++i) {
+      talo::reset_program_state();
+      const std::int64_t t0 = now_us();
+      const int status = run_with(argc, argv, 3, talo::main);
+      quiz_run_ms.push_back(static_cast<double>(now_us() - t0) / 1000.0);
+      if (status != 0) return status;
+    }
+    // The first run also pays for what stays (the loaded pages, the kept
+    // folder listings): the later ones are the cost of one more quiz.
+    const std::vector<double> later(quiz_run_ms.begin() + 1, quiz_run_ms.end());
+    std::printf("quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average\n", quiz_runs,
+                quiz_run_ms[0], mean(later));
+    return 0;
+  }
+  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | quiz N [OPTIONS]\n");
   return 2;
 }

@@ -34,7 +34,7 @@ void Speaker::set_volume(int volume) {
 bool Speaker::push(Change c) {
   // A tone the wave cannot carry (at or above half the sample rate) is as
   // silent as one of 18 Hz or less.
-  if (c.hz <= silent_max_hz || c.hz * 2 >= rate_) c.hz = 0;
+  if (!sounds(c.hz)) c.hz = 0;
   if (count_ > 0) {
     Change& last = queue_[(head_ + count_ - 1) % queue_capacity];
     if (c.sample < last.sample) c.sample = last.sample;
@@ -90,13 +90,34 @@ void Speaker::render(std::int16_t* out, int n) {
   }
 }
 
-std::int64_t Timeline::stamp(std::int64_t t_ms, std::int64_t rendered) {
+std::int64_t Timeline::stamp(std::int64_t t_ms, std::int64_t rendered, int hz) {
+  const bool starts_sound = !sounding_ && hz != 0;
+  sounding_ = hz != 0;
+  return place(t_ms, rendered, starts_sound);
+}
+
+std::int64_t Timeline::place(std::int64_t t_ms, std::int64_t rendered, bool after_silence) {
   std::int64_t s = anchor_sample_ + (t_ms - anchor_ms_) * samples_per_ms;
-  if (!anchored_ || s < rendered || s > rendered + latency_ + slack_) {
-    anchored_ = true;
-    anchor_ms_ = t_ms;
-    anchor_sample_ = rendered + latency_;
-    s = anchor_sample_;
+  const std::int64_t target = rendered + latency_;
+  if (!anchored_ || s < rendered) {
+    anchor(t_ms, target);
+    s = target;
+  } else if (after_silence && s > last_) {
+    // The silence since the last change is s - last_ long: the lead is
+    // corrected here or not at all.
+    const std::int64_t lead = s - rendered;
+    std::int64_t moved = s;
+    if (lead > latency_ + slack_) {
+      moved = target;
+    } else if (lead > latency_ + 2 * tolerance_) {
+      moved = std::max(target, last_ + (s - last_ + 1) / 2);
+    } else if (lead < latency_ - tolerance_) {
+      moved = target;
+    }
+    if (moved != s) {
+      anchor(t_ms, std::max(moved, last_ + 1));
+      s = anchor_sample_;
+    }
   }
   if (s < last_) s = last_;  // changes never overtake each other
   last_ = s;

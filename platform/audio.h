@@ -48,6 +48,10 @@ class Speaker {
 
   explicit Speaker(int rate_hz = sample_rate_hz);
 
+  // Whether a change to hz sounds at this rate: not at 18 Hz or less, nor
+  // at or above half the sample rate, which the wave cannot carry.
+  bool sounds(int hz) const { return hz > silent_max_hz && hz * 2 < rate_; }
+
   // volume 0..100 (percent of full_volume_amplitude).
   void set_volume(int volume);
 
@@ -80,28 +84,93 @@ class Speaker {
 };
 
 // Sample stamps for the program's clock.  A change at program time t goes
-// to anchor_sample + (t - anchor_ms) * samples_per_ms.  The anchor is set
-// so that the change lands `latency` samples after what is rendered, and it
-// is kept while the changes keep landing ahead of the renderer and not too
-// far ahead, so that all lengths between changes, pauses included, are
-// exact; it is set again when a change would land in the past (the process
-// was held up or the device clock drifted) or far too late.
+// to anchor_sample + (t - anchor_ms) * samples_per_ms, so that all lengths
+// between changes are exact.  The anchor is set so that a change lands
+// `latency` samples after what is rendered.  The device's clock never runs
+// at exactly the program's rate, so the lead of the changes over the
+// renderer wanders; it is brought back only where the speaker is silent:
+//
+//   - at a change that starts a sound after a silence, a lead more than
+//     `tolerance` short of the latency is put back on it by lengthening the
+//     silence; one more than twice that beyond it (which costs only
+//     latency, and which a device's start can leave) by shortening the
+//     silence to no less than half of it (what is left waits for the next
+//     silence);
+//   - there too, a lead past latency + slack (the renderer stalled) is put
+//     back whole, keeping the silence only as long as the changes' order
+//     allows;
+//   - inside a run of sound nothing moves, unless a change would land
+//     before what is already rendered (the process was held up longer than
+//     the latency): then the anchor is set again, as nothing else can be
+//     done.
+//
+// So the lead stays within latency - tolerance and latency + 2 tolerance,
+// give or take the drift of the longest run of sound, however long the
+// program runs.
 class Timeline {
  public:
   // latency: how far ahead of the rendered position a change lands;
-  // slack: how much further ahead it may drift before the anchor is reset
-  // (a device renders in chunks, so the lead varies by a chunk).
-  Timeline(int latency_samples, int slack_samples) : latency_(latency_samples), slack_(slack_samples) {}
+  // slack: how far further ahead it may be before it is reset whole;
+  // tolerance: how far short of the latency it may fall (twice that beyond
+  // it) before a silence absorbs the difference.
+  Timeline(int latency_samples, int slack_samples, int tolerance_samples)
+      : latency_(latency_samples), slack_(slack_samples), tolerance_(tolerance_samples) {}
+  Timeline(int latency_samples, int slack_samples) : Timeline(latency_samples, slack_samples, slack_samples) {}
 
-  // The stamp of a change at program time t_ms, given the renderer's
-  // position now.
-  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered);
+  // The stamp of a change to hz (0: off) at program time t_ms, given the
+  // device's position now (DevicePosition).
+  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered, int hz);
+  // The same for a change that may start a sound after a silence.
+  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered) { return place(t_ms, rendered, true); }
 
  private:
-  int latency_, slack_;
+  std::int64_t place(std::int64_t t_ms, std::int64_t rendered, bool after_silence);
+  void anchor(std::int64_t t_ms, std::int64_t sample) {
+    anchored_ = true;
+    anchor_ms_ = t_ms;
+    anchor_sample_ = sample;
+  }
+
+  int latency_, slack_, tolerance_;
   bool anchored_ = false;
+  bool sounding_ = false;  // the last change switched a sound on
   std::int64_t anchor_ms_ = 0, anchor_sample_ = 0;
   std::int64_t last_ = 0;
+};
+
+// Where the device is in the sound now, for Timeline::stamp.  The renderer
+// works a chunk at a time, so its position jumps by a chunk, and the audio
+// thread that renders may be woken late by a busy machine.  Each chunk's
+// start and the moment it was rendered give the device's offset from the
+// program's clock; a late chunk gives a smaller one, so the largest of the
+// last few is taken, and the device is taken to move on at the program's
+// rate from there, never past what is rendered.  The drift of a few chunks
+// is too small to matter there.
+class DevicePosition {
+ public:
+  static constexpr int kept_chunks = 8;
+
+  // The renderer rendered up to sample `rendered`, chunk_samples of them
+  // just now, at t_us on the program's microsecond clock.
+  void rendered(std::int64_t rendered, int chunk_samples, std::int64_t t_us) {
+    offsets_[next_] = rendered - chunk_samples - t_us * samples_per_ms / 1000;
+    next_ = (next_ + 1) % kept_chunks;
+    if (count_ < kept_chunks) ++count_;
+    rendered_ = rendered;
+  }
+  // The device's position at now_us.
+  std::int64_t at(std::int64_t now_us) const {
+    if (count_ == 0) return rendered_;
+    std::int64_t offset = offsets_[0];
+    for (int i = 1; i < count_; ++i) offset = offsets_[i] > offset ? offsets_[i] : offset;
+    const std::int64_t p = offset + now_us * samples_per_ms / 1000;
+    return p < rendered_ ? p : rendered_;
+  }
+
+ private:
+  std::int64_t offsets_[kept_chunks] = {};
+  int next_ = 0, count_ = 0;
+  std::int64_t rendered_ = 0;
 };
 
 // The program's clock time of a speaker change.  The runtime reports a

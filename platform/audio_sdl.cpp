@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -40,12 +41,38 @@ class QuietStderr {
 // latency) is given this long to play before the device closes.
 constexpr int drain_max_ms = 250;
 
+std::int64_t steady_us() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// Nothing that SDL could open is there: no driver named, no sound card, no
+// sound server's socket.  SDL would try each of its drivers in turn (tens
+// of milliseconds at every start) to find nothing.
+bool no_sound_anywhere() {
+  for (const char* name : {"SDL_AUDIODRIVER", "PULSE_SERVER", "AUDIODEV"}) {
+    const char* v = std::getenv(name);
+    if (v && v[0]) return false;
+  }
+  if (exists("/dev/snd") || exists("/run/pulse/native")) return false;
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (run && run[0] && (exists(std::string(run) + "/pulse/native") || exists(std::string(run) + "/pipewire-0")))
+    return false;
+  return true;
+}
+
 }  // namespace
 
 Output::Output(bool mute, int volume) {
   speaker_.set_volume(volume);
   if (mute) return;
   std::string error;
+  if (no_sound_anywhere()) {
+    std::fprintf(stderr, "talo: no sound device, running silent (no sound card and no sound server)\n");
+    return;
+  }
   {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -63,7 +90,13 @@ Output::Output(bool mute, int volume) {
       // No changes allowed: SDL converts to whatever the device takes, so
       // the renderer always works at 48 kHz, one channel.
       dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (!dev_) error = SDL_GetError();
+      if (!dev_) {
+        // Nothing of the audio subsystem is kept: its device watch would
+        // poll for the rest of the run.
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystem_ = false;
+      }
     }
   }
   if (!dev_) {
@@ -90,13 +123,15 @@ Output::~Output() {
 void Output::change(std::int64_t t_ms, int hz) {
   if (!dev_) return;
   SDL_LockAudioDevice(dev_);
-  speaker_.push({timeline_.stamp(t_ms, speaker_.position()), hz});
+  speaker_.push({timeline_.stamp(t_ms, device_.at(steady_us()), speaker_.sounds(hz) ? hz : 0), hz});
   SDL_UnlockAudioDevice(dev_);
 }
 
 void SDLCALL Output::callback(void* self, Uint8* stream, int len) {
   auto* out = static_cast<Output*>(self);
-  out->speaker_.render(reinterpret_cast<std::int16_t*>(stream), len / static_cast<int>(sizeof(std::int16_t)));
+  const int n = len / static_cast<int>(sizeof(std::int16_t));
+  out->speaker_.render(reinterpret_cast<std::int16_t*>(stream), n);
+  out->device_.rendered(out->speaker_.position(), n, steady_us());
 }
 
 }  // namespace pf::audio

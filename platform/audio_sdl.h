@@ -23,9 +23,15 @@ class Output {
   // so that a change made just before the audio thread renders the next
   // chunk still lands in a chunk not rendered yet.
   static constexpr int latency_samples = 3 * chunk_samples;
-  // The lead may grow by this much before the clocks are lined up again:
-  // a late audio thread (a chunk or two) or a slow device start.
+  // The lead may grow by this much before it is put back whole in the next
+  // silence: a late audio thread (a chunk or two) or a slow device start.
   static constexpr int slack_samples = 100 * samples_per_ms;
+  // When the lead falls this far short of the latency (5 ms), or twice as
+  // far beyond it, the next silence absorbs the drift between the device's
+  // clock and the program's.  Far above the audio thread's jitter and what
+  // a device's start leaves, and small enough that the drift of a long run
+  // of tones on a device 2 % fast still lands ahead of what is rendered.
+  static constexpr int tolerance_samples = 5 * samples_per_ms;
 
   // Opens the default sound device unless mute; volume 0..100.
   Output(bool mute, int volume);
@@ -44,7 +50,8 @@ class Output {
   SDL_AudioDeviceID dev_ = 0;
   bool subsystem_ = false;
   Speaker speaker_;
-  Timeline timeline_{latency_samples, slack_samples};
+  DevicePosition device_;
+  Timeline timeline_{latency_samples, slack_samples, tolerance_samples};
 };
 
 }  // namespace pf::audio

@@ -45,6 +45,11 @@ class Backend {
   // used up; window: it was closed).
   virtual void wait_for_key() = 0;
 
+  // The program took a key from the queue, whether it had to wait for it
+  // or found it there (typed ahead, a key script): what follows counts from
+  // now, not from the deadline of the wait before.
+  virtual void key_read() {}
+
   // The speaker changed at t_ms on the program's clock: on at hz, or off
   // when hz is 0 (requests of 18 Hz or less arrive as 0).
   virtual void speaker(std::int64_t t_ms, int hz) = 0;

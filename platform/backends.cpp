@@ -5,9 +5,57 @@
 #include <cstdlib>
 
 #include "platform/headless.h"
+#include "platform/modules.h"
+
+// The program's build loads the window and the terminal as modules (their
+// file names are defined); the tests' build links them in.
+#if defined(TALO_WINDOW_MODULE) || defined(TALO_TERMINAL_MODULE)
+#define TALO_BACKEND_MODULES
+#endif
+#if defined(TALO_WINDOW_MODULE) && !defined(TALO_WITH_WINDOW)
+#define TALO_WITH_WINDOW
+#endif
+#if defined(TALO_TERMINAL_MODULE) && !defined(TALO_WITH_TERMINAL)
+#define TALO_WITH_TERMINAL
+#endif
 
 namespace pf {
 namespace {
+
+#ifdef TALO_BACKEND_MODULES
+// The backend in module file_name; what names it for the user.
+std::unique_ptr<Backend> load_backend(const char* file_name, const char* what, const BackendOptions& options,
+                                      std::string& error) {
+  using Make = Backend* (*)(const BackendOptions*, std::string*);
+  std::string why;
+  const auto make = reinterpret_cast<Make>(module_symbol(file_name, "talo_make_backend", why));
+  if (!make) {
+    error = std::string("the ") + what + " backend is missing: " + why;
+    return nullptr;
+  }
+  return std::unique_ptr<Backend>(make(&options, &error));
+}
+#endif
+
+#ifdef TALO_WITH_WINDOW
+std::unique_ptr<Backend> window_backend(const BackendOptions& options, std::string& error) {
+#ifdef TALO_BACKEND_MODULES
+  return load_backend(TALO_WINDOW_MODULE, "window", options, error);
+#else
+  return make_window_backend(options, error);
+#endif
+}
+#endif
+
+#ifdef TALO_WITH_TERMINAL
+std::unique_ptr<Backend> terminal_backend(const BackendOptions& options, std::string& error) {
+#ifdef TALO_BACKEND_MODULES
+  return load_backend(TALO_TERMINAL_MODULE, "terminal", options, error);
+#else
+  return make_terminal_backend(options, error);
+#endif
+}
+#endif
 
 [[maybe_unused]] bool display_available() {
   const char* x = std::getenv("DISPLAY");
@@ -47,7 +95,7 @@ BackendChoice make_backend(Video video, const BackendOptions& options) {
     std::string window_error;
 #ifdef TALO_WITH_WINDOW
     if (display_available()) {
-      out.backend = make_window_backend(options, window_error);
+      out.backend = window_backend(options, window_error);
       if (out.backend) return out;
     }
 #endif
@@ -68,14 +116,14 @@ BackendChoice make_backend(Video video, const BackendOptions& options) {
       break;
     case Video::window:
 #ifdef TALO_WITH_WINDOW
-      out.backend = make_window_backend(options, out.error);
+      out.backend = window_backend(options, out.error);
 #else
       out.error = "this build has no window backend";
 #endif
       break;
     case Video::terminal:
 #ifdef TALO_WITH_TERMINAL
-      out.backend = make_terminal_backend(options, out.error);
+      out.backend = terminal_backend(options, out.error);
 #else
       out.error = "this build has no terminal backend";
 #endif

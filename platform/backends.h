@@ -1,9 +1,11 @@
 // Choosing the backend a run shows its screen with.
 //
-// The window and terminal backends are optional source files of
-// talo_backends (window.cpp with SDL2, terminal.cpp with ncursesw); a build
-// that has them defines TALO_WITH_WINDOW / TALO_WITH_TERMINAL and each file
-// defines its make_*_backend function below.
+// The window and terminal backends are optional (window.cpp with SDL2,
+// terminal.cpp with ncursesw).  The tests link them in: a build that has
+// them defines TALO_WITH_WINDOW / TALO_WITH_TERMINAL and each file defines
+// its make_*_backend function below.  The program loads each of them as a
+// module when it is chosen (backend_module.cpp), so that it links none of
+// their libraries.
 #pragma once
 
 #include <functional>

@@ -12,7 +12,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -27,7 +29,7 @@ int real_open(const char* path, int flags, mode_t mode) { return ::open(path, fl
 }  // namespace
 
 FileHooks real_file_hooks() {
-  return FileHooks{real_open, ::pread, ::pwrite, ::ftruncate, ::fsync, ::close, ::mkdir};
+  return FileHooks{real_open, ::pread, ::pwrite, ::ftruncate, ::fsync, ::close, ::mkdir, ::rename};
 }
 
 FileHooks file_hooks = real_file_hooks();
@@ -52,26 +54,77 @@ bool same_case_blind(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The names in a folder, kept from one look-up to the next: the program
+// opens the same few files again and again.  A listing is used while the
+// folder's change time is what it was when it was read, and only once that
+// time lies a second or more in the past when it was read (a folder changed
+// within the file system's clock tick of the listing could change again
+// without its time moving).  The program's own creations drop the listing
+// of their folder at once.
+struct Listing {
+  struct timespec changed;
+  dev_t dev;
+  ino_t ino;
+  std::vector<std::string> names;
+};
+
+std::unordered_map<std::string, Listing>& listings() {
+  static std::unordered_map<std::string, Listing> cache;
+  return cache;
+}
+
+constexpr time_t listing_settle_s = 1;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The folder's names, from the cache when it still holds; nullptr when the
+// folder cannot be read.
+const std::vector<std::string>* folder_names(const std::string& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return nullptr;
+  auto& cache = listings();
+  if (auto it = cache.find(dir); it != cache.end()) {
+    const Listing& l = it->second;
+    if (same_time(l.changed, st.st_ctim) && l.dev == st.st_dev && l.ino == st.st_ino) return &l.names;
+    cache.erase(it);
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return nullptr;
+  Listing l{st.st_ctim, st.st_dev, st.st_ino, {}};
+  while (const dirent* e = ::readdir(d)) l.names.emplace_back(e->d_name);
+  ::closedir(d);
+  static thread_local std::vector<std::string> uncached;
+  if (std::time(nullptr) - st.st_ctim.tv_sec < listing_settle_s) {
+    uncached = std::move(l.names);
+    return &uncached;
+  }
+  return &cache.insert_or_assign(dir, std::move(l)).first->second.names;
+}
+
+// The folder of a host path, as folder_names() keys it.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The program made, removed or renamed an entry of this path's folder.
+void folder_changed(const std::string& path) { listings().erase(folder_of(path)); }
+
 // The entry of folder dir whose name equals name case-blind: the exact
 // spelling when it exists, else the first such entry in byte order; the
 // name as given when there is none.
 std::string match_entry(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return name;
-  std::string best;
-  bool found = false;
-  while (const dirent* e = ::readdir(d)) {
-    if (!same_case_blind(e->d_name, name.c_str())) continue;
-    if (name == e->d_name) {
-      best = name;
-      found = true;
-      break;
-    }
-    if (!found || best > e->d_name) best = e->d_name;
-    found = true;
+  const std::vector<std::string>* names = folder_names(dir);
+  if (!names) return name;
+  const std::string* best = nullptr;
+  for (const std::string& e : *names) {
+    if (!same_case_blind(e.c_str(), name.c_str())) continue;
+    if (e == name) return name;
+    if (!best || *best > e) best = &e;
   }
-  ::closedir(d);
-  return found ? best : name;
+  return best ? *best : name;
 }
 
 off_t file_size(int fd) {
@@ -136,6 +189,7 @@ File* file_open(const char* dos_name, Mode mode) {
     case Mode::write_binary: flags |= O_WRONLY | O_CREAT | O_TRUNC; can_read = false; break;
   }
   const int fd = file_hooks.open(path.c_str(), flags, 0666);
+  if (flags & O_CREAT) folder_changed(path);
   if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // a folder is no file
@@ -232,7 +286,34 @@ int file_write(File* f, const void* buf, int n) {
 bool make_folder(const char* dos_name) {
   std::string path;
   if (!resolve_dos_name(dos_name, path)) return false;
-  return file_hooks.mkdir(path.c_str(), 0777) == 0;
+  const bool made = file_hooks.mkdir(path.c_str(), 0777) == 0;
+  folder_changed(path);
+  return made;
+}
+
+bool file_write_whole(const char* dos_name, const void* data, int n) {
+  std::string path;
+  if (!resolve_dos_name(dos_name, path) || n < 0) return false;
+  // Not a name a DOS program could open: it has two dots.
+  const std::string part = path + ".part";
+  const int fd = file_hooks.open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  folder_changed(part);
+  if (fd < 0) return false;
+  bool ok = write_all(fd, static_cast<const std::uint8_t*>(data), static_cast<size_t>(n), 0) == n;
+  ok = file_hooks.fsync(fd) == 0 && ok;
+  ok = file_hooks.close(fd) == 0 && ok;
+  ok = ok && file_hooks.rename(part.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(part.c_str());
+    return false;
+  }
+  // The rename itself made durable.
+  const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 namespace {

@@ -16,6 +16,7 @@ struct FileHooks {
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*mkdir)(const char* path, mode_t mode);
+  int (*rename)(const char* from, const char* to);
 };
 
 FileHooks real_file_hooks();

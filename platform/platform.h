@@ -65,6 +65,10 @@ std::int32_t file_tell(File* f);
 int file_read(File* f, void* buf, int n);          // bytes read, 0 at or past the end
 int file_write(File* f, const void* buf, int n);   // bytes written; all or nothing
 bool make_folder(const char* dos_name);
+// The whole file or nothing: the n bytes go to a temporary name in the same
+// folder, are flushed to the disk and only then renamed into place, so that
+// an end of the process at any moment leaves either no file or all of it.
+bool file_write_whole(const char* dos_name, const void* data, int n);
 
 // ---- Command interpreter -------------------------------------------------
 // Runs a command line with its output to the null device and waits for it.

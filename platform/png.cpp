@@ -1,9 +1,9 @@
 #include "platform/png.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <vector>
+
+#include "platform/modules.h"
 
 namespace pf {
 
@@ -44,27 +44,6 @@ void render_rgb(const Screen& s, std::uint8_t* rgb) {
   }
 }
 
-namespace {
-
-// The libpng calls; a libpng error comes back here through its longjmp.
-bool encode(std::FILE* fp, png_structp png, png_infop info, png_bytepp rows) {
-  if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, fp);
-  png_set_IHDR(png, info, image_width, image_height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_color palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {vga_palette[i][0], vga_palette[i][1], vga_palette[i][2]};
-  png_set_PLTE(png, info, palette, 16);
-  // Sixteen flat colours: unfiltered rows compress well and fast.
-  png_set_filter(png, 0, PNG_FILTER_NONE);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  return true;
-}
-
-}  // namespace
-
 // A 4-bit palette picture: the sixteen colours exactly, two pixels a byte.
 bool write_png(const std::string& path, const Screen& s) {
   std::vector<std::uint8_t> colours(static_cast<std::size_t>(image_width) * image_height);
@@ -73,17 +52,18 @@ bool write_png(const std::string& path, const Screen& s) {
   std::vector<std::uint8_t> packed(static_cast<std::size_t>(row_bytes) * image_height);
   for (std::size_t i = 0; i < packed.size(); ++i)
     packed[i] = static_cast<std::uint8_t>(colours[2 * i] << 4 | colours[2 * i + 1]);
-  std::vector<png_bytep> rows(image_height);
-  for (int y = 0; y < image_height; ++y) rows[y] = packed.data() + static_cast<std::size_t>(y) * row_bytes;
-
-  std::FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && encode(fp, png, info, rows.data());
-  png_destroy_write_struct(&png, info ? &info : nullptr);
-  if (std::fclose(fp) != 0) ok = false;
-  return ok;
+  // The encoder is a module of its own, with the PNG library: loaded at the
+  // first picture.
+  using Write = bool (*)(const char*, const std::uint8_t*, int, int, const std::uint8_t (*)[3]);
+  static std::string error;
+  static auto write = reinterpret_cast<Write>(module_symbol(TALO_PNG_MODULE, "talo_png_write", error));
+  if (!write) {
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "talo: no PNG pictures: %s\n", error.c_str());
+    said = true;
+    return false;
+  }
+  return write(path.c_str(), packed.data(), image_width, image_height, vga_palette);
 }
 
 }  // namespace pf

@@ -48,6 +48,10 @@ struct Session {
   bool speaker_on = false;
   int speaker_hz = 0;
   std::int64_t speaker_since = 0;
+  // A tone started and nothing since: the wait that follows counts from
+  // the tone's start, not from a clock reading that may have moved on by a
+  // millisecond in between.
+  bool tone_started = false;
 
   std::int64_t virtual_now = 0;  // the clock when no backend is set
 
@@ -65,8 +69,10 @@ std::string& drive_c_dir() {
   return dir;
 }
 
-void trace_line(const std::string& line) {
-  if (Session& s = session(); s.trace) *s.trace << line << '\n';
+// A trace line, made only when a trace is written: make() builds it.
+template <class Make>
+void trace_line(Make make) {
+  if (Session& s = session(); s.trace) *s.trace << make() << '\n';
 }
 
 void present() {
@@ -76,8 +82,9 @@ void present() {
 // The tone that sounds now ends: its trace line and the speaker off.
 void end_tone(int ms) {
   Session& s = session();
+  s.tone_started = false;
   if (!s.speaker_on) return;
-  trace_line(trace::tone_line(s.speaker_since, s.speaker_hz, ms));
+  trace_line([&] { return trace::tone_line(s.speaker_since, s.speaker_hz, ms); });
   s.speaker_on = false;
   if (s.backend) s.backend->speaker(now_ms(), 0);
 }
@@ -93,7 +100,7 @@ void save_png(const char* name) {
 void screen_event() {
   Session& s = session();
   if (s.trace) {
-    trace_line(trace::screen_line(now_ms(), screen()));
+    trace_line([&] { return trace::screen_line(now_ms(), screen()); });
     s.trace->flush();
   }
   if (s.png_dir.empty()) return;
@@ -125,7 +132,7 @@ void start(const Setup& setup) {
 void finish(int status, const char* reason) {
   Session& s = session();
   end_tone(static_cast<int>(now_ms() - s.speaker_since));
-  trace_line(trace::end_line(now_ms(), status, reason, screen()));
+  trace_line([&] { return trace::end_line(now_ms(), status, reason, screen()); });
   if (s.trace) s.trace->flush();
   if (s.record) s.record->finish();
   s.record.reset();
@@ -143,7 +150,7 @@ std::int64_t now_ms() {
   return s.backend ? s.backend->now_ms() : s.virtual_now;
 }
 
-void trace_run(const char* line) { trace_line(trace::run_line(now_ms(), line)); }
+void trace_run(const char* line) { trace_line([&] { return trace::run_line(now_ms(), line); }); }
 
 // ---- Keyboard -----------------------------------------------------------
 
@@ -158,10 +165,12 @@ int kbd_read() {
   }
   const int code = s.keys.front();
   s.keys.pop_front();
-  trace_line(trace::key_line(now_ms(), code));
+  if (s.backend) s.backend->key_read();
+  trace_line([&] { return trace::key_line(now_ms(), code); });
   if (s.record) s.record->key(code, now_ms());
   ++s.keys_read;
   s.deadline_valid = false;  // the next wait counts from the key
+  s.tone_started = false;
   return code;
 }
 
@@ -171,7 +180,7 @@ void wait_ms(int ms) {
   Session& s = session();
   if (ms < 0) ms = 0;
   const std::int64_t now = now_ms();
-  trace_line(trace::wait_line(now, ms));
+  trace_line([&] { return trace::wait_line(now, ms); });
   if (s.png_waits && !s.png_dir.empty()) {
     char name[24];
     std::snprintf(name, sizeof name, "w%06d.png", ++s.png_wait_count);
@@ -179,7 +188,8 @@ void wait_ms(int ms) {
   }
   present();
   const bool keep = s.deadline_valid && now - s.deadline <= catch_up_ms;
-  s.deadline = (keep ? s.deadline : now) + ms;
+  s.deadline = (keep ? s.deadline : s.tone_started ? s.speaker_since : now) + ms;
+  s.tone_started = false;
   s.deadline_valid = true;
   if (s.backend) {
     s.backend->wait_until(s.deadline);
@@ -194,6 +204,7 @@ void spk_on(int hz) {
   s.speaker_on = true;
   s.speaker_hz = hz;
   s.speaker_since = now_ms();
+  s.tone_started = true;
   if (s.backend) s.backend->speaker(s.speaker_since, hz > silent_max_hz ? hz : 0);
 }
 

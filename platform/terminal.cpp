@@ -173,6 +173,7 @@ class Terminal final : public Backend {
   void present(const Screen& s) override;
   void pump() override { read_input(0); }
   void wait_for_key() override;
+  void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override {
 #ifdef TALO_WITH_SDL_AUDIO
     if (audio_) audio_->change(changes_.at(t_ms), hz);
@@ -545,7 +546,6 @@ void Terminal::wait_until(std::int64_t deadline_ms) {
 }
 
 void Terminal::wait_for_key() {
-  changes_.key_read();
   const long before = keys_pushed_;
   while (keys_pushed_ == before) read_input(-1);
 }

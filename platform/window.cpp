@@ -52,6 +52,7 @@ class Window final : public Backend {
   void present(const Screen& s) override;
   void pump() override { pump_events(); }
   void wait_for_key() override;
+  void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override { audio_->change(changes_.at(t_ms), hz); }
 
  private:
@@ -136,6 +137,10 @@ Window::Window(const BackendOptions& options, std::string& error)
     if (!has_wl) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     else if (!has_x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   }
+  // Keys are read by their place on the keyboard, never as composed text:
+  // the X input method that SDL opens needs no Compose table, and parsing
+  // the locale's takes a fifth of the start-up.
+  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return;
@@ -455,7 +460,6 @@ void Window::wait_until(std::int64_t deadline_ms) {
 }
 
 void Window::wait_for_key() {
-  changes_.key_read();
   const long before = keys_pushed_;
   pump_events();
   while (keys_pushed_ == before) {

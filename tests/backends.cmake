@@ -7,7 +7,7 @@ include(GoogleTest)
 
 # The audio and terminal tests run in real time (a sound device's pace, a
 # program in tmux): they run alone, so a loaded machine cannot stretch them.
-foreach(name keys audio window options)
+foreach(name keys audio timing window options)
   add_executable(backend_${name}_test ${CMAKE_CURRENT_LIST_DIR}/backend_${name}_test.cpp)
   target_link_libraries(backend_${name}_test PRIVATE talo_backends GTest::gtest_main)
   if(name STREQUAL "keys")
@@ -29,9 +29,12 @@ if(NCURSESW_FOUND)
   gtest_discover_tests(backend_terminal_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" RUN_SERIAL TRUE)
 endif()
 
-# The timing probe of the benchmark scripts (bench/); not a test.
+# The timing probe of the benchmark scripts (bench/) and the files of a
+# whole headless quiz; not tests.
 add_executable(backend_bench ${CMAKE_SOURCE_DIR}/bench/backend_bench.cpp)
-target_link_libraries(backend_bench PRIVATE talo_backends)
+target_link_libraries(backend_bench PRIVATE talo_program talo_backends)
+add_executable(quiz_files ${CMAKE_SOURCE_DIR}/bench/quiz_files.cpp)
+target_link_libraries(quiz_files PRIVATE talo_scenario talo_program talo_backends)
 
 # The window on a real X server under a window manager: Xvfb and openbox,
 # started by the script; skipped when they are not installed.

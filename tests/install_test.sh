@@ -36,6 +36,7 @@ dpkg-deb -x "$deb" "$root"
 usr=$root/usr
 
 for f in bin/talo bin/talo-register bin/velor-compile bin/velor-print lib/talo/TALO.EXE lib/talo/VELOR.TXT \
+  lib/talo/talo-window.so lib/talo/talo-terminal.so lib/talo/talo-png.so \
   share/applications/talo.desktop share/metainfo/talo.metainfo.xml share/icons/hicolor/72x72/apps/talo.png \
   share/man/man1/talo.1.gz share/man/man1/talo-register.1.gz; do
   check "installs $f" test -s "$usr/$f"
@@ -53,6 +54,9 @@ unset TALO_DRIVE_C XDG_CONFIG_HOME
 check "talo runs from another folder and reaches the subject grid" \
   "$usr/bin/talo" --video=headless --keys=scripts/keys.txt --drive-c=classC --trace=run.jsonl
 check "its trace shows the keys read" grep -q '"ev":"key"' run.jsonl
+check "a PNG of the screen through the installed PNG module" \
+  "$usr/bin/talo" --video=headless --keys=scripts/keys.txt --drive-c=classC --png-dir=pictures
+check "  ... written" test -s pictures/000001.png
 check "its relative --drive-c is taken from the folder it was started in" \
   test -f classC/DOS/TALO.TMP/bazkhany.fil
 check "TALO_DRIVE_C relative to the folder it was started in" \

@@ -4,6 +4,8 @@
 // of them.  The runner's options are tested in-process with a small stand-in
 // program.
 #include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -839,6 +841,107 @@ TEST_F(Platform, CloseSyncsOnlyWrittenFilesAndReportsASyncFailure) {
   f = pf::file_open("f.bin", pf::Mode::update);
   pf::file_write(f, "y", 1);
   EXPECT_EQ(pf::file_close(f), -1);
+}
+
+TEST_F(Platform, AWholeFileWriteLeavesAllOfItOrWhatWasThere) {
+  const std::string bytes(4126, '\x90');
+  const struct {
+    const char* what;
+    void (*fault)();
+  } cases[] = {
+      {"disk full half way", [] { DiskFull::install(1, 2000); }},
+      {"flush fails", [] { pf::file_hooks.fsync = [](int) { return errno = EIO, -1; }; }},
+      {"rename fails", [] { pf::file_hooks.rename = [](const char*, const char*) { return errno = EXDEV, -1; }; }},
+  };
+  const fs::path dir = box.drive_c() / "T";
+  const fs::path file = dir / "QLX.COM";
+  for (const auto& c : cases) {
+    for (const bool was_there : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (was_there ? ", file there before" : ", no file before"));
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      if (was_there) write_file(file, "old");
+      c.fault();
+      EXPECT_FALSE(pf::file_write_whole("C:\\T\\QLX.COM", bytes.data(), static_cast<int>(bytes.size())));
+      pf::file_hooks = pf::real_file_hooks();
+      EXPECT_EQ(fs::exists(file), was_there);
+      if (was_there) {
+        EXPECT_EQ(read_file(file), "old");
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), was_there ? 1 : 0);
+    }
+  }
+
+  // A short piece left by an earlier run is replaced; the name is matched
+  // case-blind like any other.
+  write_file(dir / "QLX.COM.part", "short");
+  ASSERT_TRUE(pf::file_write_whole("c:\\t\\qlx.com", bytes.data(), static_cast<int>(bytes.size())));
+  EXPECT_EQ(read_file(file), bytes);
+  EXPECT_FALSE(fs::exists(dir / "QLX.COM.part"));
+}
+
+TEST_F(Platform, AProcessKilledWhileWritingAWholeFileLeavesNone) {
+  const std::string bytes(4126, 'x');
+  fs::create_directories(box.drive_c() / "T");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Half of the bytes reach the disk, then the process is killed.
+    pf::file_hooks.pwrite = [](int fd, const void* buf, size_t, off_t off) -> ssize_t {
+      ::pwrite(fd, buf, 2000, off);
+      ::kill(::getpid(), SIGKILL);
+      return -1;
+    };
+    pf::file_write_whole("C:\\T\\QLX.COM", bytes.data(), static_cast<int>(bytes.size()));
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(fs::exists(box.drive_c() / "T" / "QLX.COM"));
+  EXPECT_EQ(pf::file_open("C:\\T\\QLX.COM", pf::Mode::read), nullptr);
+}
+
+// Names are looked up in a folder listing that is kept while the folder
+// does not change: files made or removed afterwards, by the program or by
+// anyone else, are still found as they are now.
+TEST_F(Platform, KeptFolderListingsFollowEveryChange) {
+  write_file(box.cwd() / "Data" / "OLD.TXT", "old");
+  // A listing is only kept once the folder has not changed for a second.
+  ::sleep(2);
+  std::string path;
+  ASSERT_TRUE(pf::resolve_dos_name("data\\old.txt", path));
+  EXPECT_EQ(path, "./Data/OLD.TXT");
+  ASSERT_TRUE(pf::resolve_dos_name("DATA\\OLD.TXT", path));  // from the kept listings
+  EXPECT_EQ(path, "./Data/OLD.TXT");
+
+  // Made by the program, in another case than it is then asked for.
+  pf::File* f = pf::file_open("data\\New.Dat", pf::Mode::create);
+  ASSERT_NE(f, nullptr);
+  pf::file_close(f);
+  ASSERT_TRUE(pf::resolve_dos_name("DATA\\NEW.DAT", path));
+  EXPECT_EQ(path, "./Data/New.Dat");
+  EXPECT_TRUE(pf::make_folder("DATA\\Sub"));
+  ASSERT_TRUE(pf::resolve_dos_name("data\\SUB", path));
+  EXPECT_EQ(path, "./Data/Sub");
+
+  // Made and removed by someone else.
+  write_file(box.cwd() / "Data" / "Other.Txt", "other");
+  ASSERT_TRUE(pf::resolve_dos_name("DATA\\OTHER.TXT", path));
+  EXPECT_EQ(path, "./Data/Other.Txt");
+  fs::remove(box.cwd() / "Data" / "OLD.TXT");
+  ASSERT_TRUE(pf::resolve_dos_name("data\\old.txt", path));
+  EXPECT_EQ(path, "./Data/old.txt");
+  EXPECT_EQ(pf::file_open("data\\old.txt", pf::Mode::read), nullptr);
+
+  // Another folder under the same name (the current folder moved).
+  const fs::path here = fs::current_path();
+  write_file(box.root() / "elsewhere" / "Data" / "ELSE.TXT", "else");
+  ::sleep(2);
+  fs::current_path(box.root() / "elsewhere");
+  ASSERT_TRUE(pf::resolve_dos_name("data\\else.txt", path));
+  EXPECT_EQ(path, "./Data/ELSE.TXT");
+  fs::current_path(here);
 }
 
 // ---- Command interpreter --------------------------------------------------
