@@ -6,6 +6,7 @@
 // 256 glyphs of its table loaded as the screen font.  Anything else runs
 // nothing.
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -41,7 +42,33 @@ std::string com_name(const char* line) {
   return name;
 }
 
+// Where the program keeps its font program on drive C:.
+constexpr const char* font_program_name = "C:\\DOS\\TALO.TMP\\QLX.COM";
+
+// FNV-1a, 64 bits, of the font programs that earlier versions of this
+// program wrote: the same code with a table of fewer glyphs (before the
+// Latin digits of the key names).
+constexpr std::uint64_t earlier_font_programs[] = {0xe9fcf2ee6f823c19ull};
+
+std::uint64_t fnv1a(const unsigned char* p, int n) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (int i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
 }  // namespace
+
+void refresh_earlier_font_program() {
+  File* f = file_open(font_program_name, Mode::read);
+  if (!f) return;
+  static unsigned char program[fontprog_bytes + 1];
+  const int n = file_read(f, program, fontprog_bytes + 1);
+  file_close(f);
+  if (n != fontprog_bytes) return;
+  const std::uint64_t h = fnv1a(program, n);
+  for (const std::uint64_t earlier : earlier_font_programs)
+    if (h == earlier) file_write_whole(font_program_name, talo_fontprog, fontprog_bytes);
+}
 
 void run_command(const char* line) {
   trace_run(line);

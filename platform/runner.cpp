@@ -259,6 +259,7 @@ int run_main(int argc, char** argv, int (*program)()) {
   setup.backend = choice.backend.get();
 
   start(setup);
+  refresh_earlier_font_program();
   int status = 0;
   const char* reason = "exit";
   try {

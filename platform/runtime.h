@@ -57,6 +57,12 @@ struct Setup {
 // script keys, clock and speaker reset.  Call before the program runs.
 void start(const Setup& setup);
 
+// A font program on drive C: that an earlier version of this program wrote
+// (one it knows by its bytes) is replaced by this version's, so that an
+// upgrade shows the glyphs its texts use; any other file stays as it is.
+// Call after start().
+void refresh_earlier_font_program();
+
 // End the run: the speaker off, the "end" trace line with the final
 // screen, the trace flushed.  reason is "exit", "keys exhausted", ...
 void finish(int status, const char* reason);

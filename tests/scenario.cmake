@@ -4,7 +4,8 @@ target_include_directories(talo_scenario PUBLIC ${CMAKE_SOURCE_DIR} ${TALO_GEN})
 target_link_libraries(talo_scenario PUBLIC GTest::gtest talo_codepage)
 target_compile_definitions(talo_scenario PUBLIC
   TALO_EXE_PATH="${TALO_OUT}/TALO.EXE"
-  VELOR_TXT_PATH="${TALO_OUT}/VELOR.TXT")
+  VELOR_TXT_PATH="${TALO_OUT}/VELOR.TXT"
+  TALO_FIXTURES_DIR="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 add_dependencies(talo_scenario talo_exe talo_texts)
 # Scenario tests also run the tools of the output folder.
 if(TARGET talo-register)

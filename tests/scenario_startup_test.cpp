@@ -135,6 +135,27 @@ TEST(Startup, LaterStartsRewriteOnlyThePresetsAndKeepTheFontProgram) {
   EXPECT_EQ(run.of("run").size(), 1u) << "but it is run at every start";
 }
 
+// A font program that an earlier version of the program wrote (the same
+// code, a table without the Latin digits of the key names) is brought up
+// to date, so that an upgrade shows "F3" and "F4" as they are labelled; a
+// font program of anyone else's stays, as above.
+TEST(Startup, AFontProgramOfAnEarlierVersionIsReplacedByThisOne) {
+  Sandbox box;
+  box.install_program();
+  box.install_content_bytes(acceptable_content());
+  const std::string earlier = Sandbox::read(fs::path(TALO_FIXTURES_DIR) / "font" / "qlx-earlier.com");
+  ASSERT_EQ(earlier.size(), 4126u);
+  box.write(font_program_path(box), earlier);
+  const std::string program = Sandbox::read(TALO_EXE_PATH);
+  ASSERT_NE(earlier, tail(program, 4126));
+
+  Outcome run = box.run("");
+  ASSERT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Sandbox::read(font_program_path(box)), tail(program, 4126));
+  // It is run, as at every start.
+  EXPECT_EQ(run.of("run").size(), 1u);
+}
+
 TEST(Startup, ShortResultsFileGrowsToThePresets) {
   Sandbox box;
   box.install_program();

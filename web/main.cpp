@@ -26,6 +26,7 @@ int main() {
   setup.backend = &backend;
   setup.drive_c = web::drive_c_folder;
   pf::start(setup);
+  pf::refresh_earlier_font_program();
   const int status = talo::main();
   pf::finish(status, "exit");
   js_ended(status);
