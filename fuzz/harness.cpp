@@ -115,7 +115,8 @@ int watch_open(const char* path, int flags, mode_t mode) {
   Watch& w = watch();
   const std::string p = absolute_lower(path);
   const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-  if (writes && p != w.results_path && p != w.qlx_path) fail("opened for writing: " + std::string(path));
+  // The font program is written under a staging name and renamed into place.
+  if (writes && p != w.results_path && p != w.qlx_path + ".part") fail("opened for writing: " + std::string(path));
   if (p == w.results_path && (flags & O_TRUNC) && w.results_existed) {
     struct stat st {};
     if (::stat(path, &st) == 0 && st.st_size > 0) fail("the results file was emptied by an open");
@@ -158,6 +159,13 @@ ssize_t watch_pwrite(int fd, const void* buf, size_t n, off_t at) {
 }
 
 int watch_ftruncate(int, off_t) { fail("a file was cut back: only a failed write does that"); }
+
+int watch_rename(const char* from, const char* to) {
+  Watch& w = watch();
+  if (absolute_lower(from) != w.qlx_path + ".part" || absolute_lower(to) != w.qlx_path)
+    fail(std::string("renamed ") + from + " to " + to);
+  return ::rename(from, to);
+}
 
 int watch_mkdir(const char* path, mode_t mode) {
   Watch& w = watch();
@@ -310,6 +318,7 @@ Result run(const Run& r) {
   hooks.pwrite = watch_pwrite;
   hooks.ftruncate = watch_ftruncate;
   hooks.mkdir = watch_mkdir;
+  hooks.rename = watch_rename;
   pf::file_hooks = hooks;
 
   // The program's names without a drive are in the current folder: the
