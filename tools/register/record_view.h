@@ -1,5 +1,6 @@
-// A results record as the register tool reads it, by the layout of
-// results/record.h.
+// A results record's fields as the register tool reads them, by the
+// layout of results/record.h (the sizes, marks and presets are there and
+// in content/layout.h).
 #pragma once
 
 #include <string>
@@ -8,14 +9,6 @@
 #include "results/record.h"
 
 namespace record {
-
-inline constexpr int record_bytes = ::record_bytes;
-inline constexpr int preset_count = ::preset_count;
-inline constexpr int preset_bytes = ::preset_bytes;
-inline constexpr int stage_count = ::stage_count;
-
-// The pass mark of a quiz in mode 1 or 2 after stages completed stages.
-inline constexpr int pass_mark(int mode, int stages) { return ::pass_mark(stages, mode == 1); }
 
 struct Fields {
   std::string name;   // display bytes, display order, blanks trimmed

@@ -77,15 +77,15 @@ Row describe(const std::string& file, int number, const record::Fields& f, bool 
   row.number = std::to_string(number);
   row.name = textconv::to_readable(f.name);
   row.order = order_words(f.mode, lang);
-  row.stages = std::to_string(f.stages) + "/" + std::to_string(record::stage_count);
+  row.stages = std::to_string(f.stages) + "/" + std::to_string(stage_count);
   row.score = f.score;
-  row.pass_mark = std::to_string(record::pass_mark(f.mode, f.stages));
-  const bool finished = f.stages == record::stage_count;
+  row.pass_mark = std::to_string(pass_mark(f.stages, f.mode == 1));
+  const bool finished = f.stages == stage_count;
   row.finished = finished ? w.yes : w.no;
   if (!finished) {
     row.verdict = w.in_progress;
   } else {
-    row.verdict = std::atoi(f.score.c_str()) >= record::pass_mark(f.mode, f.stages) ? w.passed : w.not_passed;
+    row.verdict = std::atoi(f.score.c_str()) >= pass_mark(f.stages, f.mode == 1) ? w.passed : w.not_passed;
   }
   row.note = example ? w.example : "";
   return row;
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
       std::cerr << "talo-register: " << error << "\n";
       return 1;
     }
-    if (bytes.size() >= record::preset_bytes) presets = bytes.substr(bytes.size() - record::preset_bytes);
+    if (bytes.size() >= preset_bytes) presets = bytes.substr(bytes.size() - preset_bytes);
   } else if (!all) {
     std::cerr << "talo-register: no content file found (give --content=FILE): "
                  "example records are shown as records\n";
@@ -292,15 +292,15 @@ int main(int argc, char** argv) {
       continue;
     }
     const bool has_examples = !presets.empty() && file.compare(0, presets.size(), presets) == 0;
-    const std::size_t records = file.size() / record::record_bytes;
+    const std::size_t records = file.size() / record_bytes;
     for (std::size_t n = 0; n < records; ++n) {
-      const bool example = has_examples && n < record::preset_count;
+      const bool example = has_examples && n < preset_count;
       if (example && !all) continue;
-      const record::Fields f = record::decode(file.substr(n * record::record_bytes, record::record_bytes));
+      const record::Fields f = record::decode(file.substr(n * record_bytes, record_bytes));
       rows.push_back(describe(path, static_cast<int>(n + 1), f, example, lang));
     }
-    if (file.size() % record::record_bytes != 0)
-      std::cerr << "talo-register: " << path << ": " << file.size() % record::record_bytes
+    if (file.size() % record_bytes != 0)
+      std::cerr << "talo-register: " << path << ": " << file.size() % record_bytes
                 << " bytes after the last whole record are no record\n";
   }
 
