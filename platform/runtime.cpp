@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -110,11 +109,6 @@ void screen_event() {
 }
 
 }  // namespace
-
-std::int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 void start(const Setup& setup) {
   Session& s = session();
