@@ -148,7 +148,7 @@ void trace_run(const char* line) { trace_line([&] { return trace::run_line(now_m
 
 // ---- Keyboard -----------------------------------------------------------
 
-int kbd_read() {
+std::int16_t kbd_read() {
   Session& s = session();
   screen_event();
   present();
@@ -165,7 +165,7 @@ int kbd_read() {
   ++s.keys_read;
   s.deadline_valid = false;  // the next wait counts from the key
   s.tone_started = false;
-  return code;
+  return static_cast<std::int16_t>(code);
 }
 
 // ---- Speaker and timer ----------------------------------------------------

@@ -142,29 +142,29 @@ TEST(Editor, KeySequences) {
       {R"(200 "q")", "AD", "AD", 41},
       {R"(Up "q")", "AD", "AD", 41},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    const pf::KeyScript keys = pf::parse_key_script(c.keys);
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.keys);
+    const pf::KeyScript keys = pf::parse_key_script(test_case.keys);
     ASSERT_EQ(keys.error, "");
     Session session(keys.codes);
     type_into_name_entry();
-    EXPECT_EQ(hex(jos), c.text);
+    EXPECT_EQ(hex(jos), test_case.text);
     EXPECT_EQ(trr, static_cast<int>(std::string(jos).size()));
     // The field: columns 22 to 43 blank but for the text ending at 42.
     std::string field;
     for (int col = 22; col <= 43; ++col) field += static_cast<char>(tests::screen_ch(col, 17));
     const std::string cells = [&] {
       std::string b;
-      std::istringstream in(c.cells);
-      for (std::string t; in >> t;) b += static_cast<char>(std::stoi(t, nullptr, 16));
+      std::istringstream in(test_case.cells);
+      for (std::string word; in >> word;) b += static_cast<char>(std::stoi(word, nullptr, 16));
       return b;
     }();
     const std::string expected = std::string(21 - cells.size(), ' ') + cells + " ";
     EXPECT_EQ(hex(field), hex(expected));
-    EXPECT_EQ(pf::screen().cursor_col, c.cursor);
+    EXPECT_EQ(pf::screen().cursor_col, test_case.cursor);
     EXPECT_EQ(pf::screen().cursor_row, 17);
-    EXPECT_EQ(oe, c.cursor);
-    EXPECT_EQ(session.clicks(), c.clicks);
+    EXPECT_EQ(oe, test_case.cursor);
+    EXPECT_EQ(session.clicks(), test_case.clicks);
   }
 }
 

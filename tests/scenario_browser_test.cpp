@@ -274,7 +274,7 @@ TEST(QuestionBrowser, WhereEachLineOfAQuestionLands) {
     Installed box(file);
     Outcome run = box.run(open_browser);
     const Screen& s = run.last_screen();
-    for (int r = 0; r < 5; ++r) expect_row(s, 11 + r, file, c.rows[r]);
+    for (int k = 0; k < 5; ++k) expect_row(s, 11 + k, file, c.rows[k]);
     // The blocks around it keep their own order: the mark does not carry over.
     expect_row(s, 6, file, {0, 0});
     for (int i = 1; i <= 4; ++i) expect_row(s, 11 - i, file, {0, i});

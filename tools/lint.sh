@@ -35,8 +35,8 @@ sources=$(cd "$root" && find $folders -name '*.cpp' 2>/dev/null | sort)
 header_filter="^$root/($(echo $folders | tr ' ' '|'))/"
 status=0
 
-# The compile commands may come from a gcc build: clang does not know its
-# -Wshadow=local, which TALO_WERROR's -Werror would turn into an error.
+# The compile commands may come from a gcc build: a warning option that
+# clang does not know would be an error under TALO_WERROR's -Werror.
 if [ $have_tidy = 1 ]; then
   echo "lint: clang-tidy on $(echo "$sources" | wc -l) files"
   out=$(cd "$root" && echo "$sources" | xargs -P "$(nproc)" -n 4 \
