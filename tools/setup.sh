@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev clang-tidy cppcheck
+  build-essential cmake pkg-config clang libclang-rt-14-dev clang-tidy clang-format cppcheck
   libfribidi-dev libpng-dev libsdl2-dev libncurses-dev
   unifont
   googletest libgtest-dev libbenchmark-dev
