@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "app/emblem.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "browser/browser.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "content/lines.h"
 #include "kit/sound.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 
 namespace talo {

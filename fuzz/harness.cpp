@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "app/main.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 #include "platform/headless.h"
 #include "platform/files.h"

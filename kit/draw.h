@@ -7,8 +7,8 @@
 // globals in one struct with their start values; the short names are
 // references into it, so resetting the struct resets the subsystem (tests
 // use reset_program_state(), app/main.h).  The program's globals and
-// routines are all in namespace talo; the file formats (content/layout.h,
-// results/record.h), which the tools share, are not.
+// routines are all in namespace talo; the file formats (formats/layout.h,
+// formats/record.h), which the tools share, are not.
 #pragma once
 
 #include <cstdint>

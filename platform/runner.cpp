@@ -13,7 +13,7 @@
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
-#include "tools/textconv/textconv.h"
+#include "formats/readable.h"
 
 namespace pf {
 namespace {
@@ -148,7 +148,7 @@ std::vector<std::string> screen_text(const Screen& screen) {
     const auto first = bytes.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     bytes = bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
-    rows.push_back(textconv::to_readable(bytes));
+    rows.push_back(formats::to_readable(bytes));
   }
   return rows;
 }

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "content/lines.h"
 #include "quiz/state.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "content/lines.h"
 #include "quiz/state.h"
 #include "results/state.h"

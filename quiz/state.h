@@ -14,7 +14,7 @@
 // app (cmake/program_folders.cmake).
 #pragma once
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 #include "kit/sound.h"
 

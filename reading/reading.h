@@ -2,7 +2,7 @@
 // guide, and the subject names.
 #pragma once
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 
 namespace talo {

@@ -3,7 +3,7 @@
 // of 72 characters in a window over nearly the whole screen.
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "content/lines.h"
 #include "reading/reading.h"
 

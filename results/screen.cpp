@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "results/record.h"
+#include "formats/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"

@@ -12,7 +12,7 @@
 
 #include "app/main.h"
 #include "browser/browser.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "tests/scenario_support.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "tools/textconv/textconv.h"
 
 namespace {

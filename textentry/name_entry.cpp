@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "content/lines.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
