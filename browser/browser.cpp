@@ -11,6 +11,8 @@
 
 namespace talo {
 
+BrowserState browser_state;
+
 using namespace pf;
 
 namespace {

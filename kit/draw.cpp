@@ -7,6 +7,8 @@
 
 namespace talo {
 
+KitState kit_state;
+
 using namespace pf;
 
 int tc(int s) {

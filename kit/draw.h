@@ -68,7 +68,7 @@ struct KitState {
   // its own way).
   i16 k_pay = 0;
 };
-inline KitState kit_state;
+extern KitState kit_state;  // in kit/draw.cpp
 
 inline auto& bla = kit_state.bla;
 inline auto& blan = kit_state.blan;

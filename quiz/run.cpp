@@ -12,6 +12,8 @@
 
 namespace talo {
 
+QuizState quiz_state;
+
 using namespace pf;
 
 namespace {

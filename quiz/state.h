@@ -73,7 +73,7 @@ struct QuizState {
   i32 lp = 0;                // file position of the record being continued
   i16 po = 0, d = 0;         // the key that ended the name entry: 13 accepted, 27 cancelled
 };
-inline QuizState quiz_state;
+extern QuizState quiz_state;  // in quiz/run.cpp
 
 inline auto& mor = quiz_state.mor;
 inline auto& tok = quiz_state.tok;

@@ -15,7 +15,7 @@ struct ReadingState {
   i16 uu = 0;  // the subject the viewer was opened with
   i16 xd = 0;  // guide: page on screen, 0..2; subject viewer: 3
 };
-inline ReadingState reading_state;
+extern ReadingState reading_state;  // in reading/viewer.cpp
 
 inline auto& uu = reading_state.uu;
 inline auto& xd = reading_state.xd;

@@ -9,6 +9,8 @@
 
 namespace talo {
 
+ReadingState reading_state;
+
 using namespace pf;
 
 namespace {

@@ -26,6 +26,8 @@
 
 namespace talo {
 
+ResultsState results_state;
+
 using namespace pf;
 
 namespace {

@@ -38,7 +38,7 @@ struct ResultsState {
   i16 ster = 11;          // its screen row, 11..19
   i16 se = 0;             // the first line shown after a scroll
 };
-inline ResultsState results_state;
+extern ResultsState results_state;  // in results/register.cpp
 
 inline auto& bazkh = results_state.bazkh;
 inline auto& wrrit = results_state.wrrit;

@@ -20,6 +20,8 @@
 
 namespace talo {
 
+EntryState entry_state;
+
 using namespace pf;
 
 namespace {
