@@ -77,7 +77,7 @@ int nma_soa() {
   panj(box_left, box_top, box_right, box_bottom);
   tc(8);
   tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom);
+  say_nav(box_left, box_top, box_right, box_bottom, false);
   tb(1);
 
   l = questions_at;

@@ -21,9 +21,10 @@ using i16 = std::int16_t;
 using i32 = std::int32_t;
 
 // The main menu's captions: entry k (main_menu_guide .. main_menu_leave) at
-// column 59 of row 9 + 2k, 14 cells wide.  They are named here, beside the
-// menu cursor (so, st, xx), because the screens the menu opens put the
-// cursor back on their own caption when they close.
+// column 59 of row 9 + 2k, 14 cells wide, and the first five captions of
+// the caption table str.  The menu cursor (so, st, xx) starts on the first;
+// the screens the menu opens move it as they need, and the menu puts it
+// back on its entry when they close (app/main.cpp).
 inline constexpr int main_menu_col = 59;
 inline constexpr int main_menu_row_step = 2;
 inline constexpr int main_menu_row(int entry) { return 9 + main_menu_row_step * entry; }
@@ -34,7 +35,6 @@ inline constexpr int main_menu_entries = 5;
 struct KitState {
   // Fill character and fill string (pan, blanky).
   char bla[2] = " ";
-  char blan[2] = " ";
   char blank[100] = "";
   i16 x3 = 0;
 
@@ -50,28 +50,22 @@ struct KitState {
 
   // Menu highlight and the last key, shared by all menus and grids.
   i16 so = main_menu_col, st = main_menu_row(0), xx = 0;
-  i16 t = 9, r = 2, nv = 5;
+  i16 r = 2, nv = 5;
   i16 a = 0;
   i16 stt = 0, xxt = 0;
 
-  // Line buffers for lines read from the content file; the guide flag.
+  // Line buffers for lines read from the content file.
   char neda[100] = "";
   char nmad[100] = "";
-  i16 er = 0;
   i32 ll = 0;  // a 32-bit offset or count, as the screen using it needs
 
   // The one file stream in use.
   pf::File* stem = nullptr;
 
-  // 1 while the end-of-quiz dialog runs the name entry and store path (a
-  // flag of the quiz, kept here because say_nav draws over that dialog in
-  // its own way).
-  i16 k_pay = 0;
 };
 extern KitState kit_state;  // in kit/draw.cpp
 
 inline auto& bla = kit_state.bla;
-inline auto& blan = kit_state.blan;
 inline auto& blank = kit_state.blank;
 inline auto& x3 = kit_state.x3;
 inline auto& nama = kit_state.nama;
@@ -85,7 +79,6 @@ inline auto& buuf = kit_state.buuf;
 inline auto& so = kit_state.so;
 inline auto& st = kit_state.st;
 inline auto& xx = kit_state.xx;
-inline auto& t = kit_state.t;
 inline auto& r = kit_state.r;
 inline auto& nv = kit_state.nv;
 inline auto& a = kit_state.a;
@@ -93,15 +86,18 @@ inline auto& stt = kit_state.stt;
 inline auto& xxt = kit_state.xxt;
 inline auto& neda = kit_state.neda;
 inline auto& nmad = kit_state.nmad;
-inline auto& er = kit_state.er;
 inline auto& ll = kit_state.ll;
 inline auto& stem = kit_state.stem;
-inline auto& k_pay = kit_state.k_pay;
 
-// The caption table str: main menu 0-4 and quiz menu 5-7, 14 characters;
-// end-of-quiz buttons 8 and 9, 12 characters.  Display code page, visual
-// order, NUL-terminated.  (The subject names, sta, are in reading/reading.h.)
-extern const char* const str[10];
+// The caption table str: the main menu's five (main_menu_guide ..
+// main_menu_leave) and the quiz menu's three, 14 characters; the end-of-quiz
+// dialog's two buttons, 12 characters.  Display code page, visual order,
+// NUL-terminated.  (The subject names, sta, are in reading/reading.h.)
+inline constexpr int caption_sequential = 5, caption_stepping = 6, caption_results = 7;  // the quiz menu
+inline constexpr int caption_store = 8, caption_back = 9;  // the end-of-quiz dialog
+inline constexpr int caption_count = 10;
+static_assert(caption_sequential == main_menu_entries);
+extern const char* const str[caption_count];
 
 // Key codes the screens act on (platform/keycodes.h).  An extended key
 // arrives as 0, then one of these scan codes; the characters with the same
@@ -148,8 +144,10 @@ int panj(int x, int y, int f, int g);
 // The shadow of a caption of a3 characters at column a1, row a2.
 int saye(int a1, int a2, int a3);
 
-// The shadow of the panel whose outer box is (x, y, x1, y1).
-int say_nav(int x, int y, int x1, int y1);
+// The shadow of the panel whose outer box is (x, y, x1, y1); over the
+// end-of-quiz dialog (over_end_dialog) its bottom row is drawn on blue in a
+// character of its own.
+int say_nav(int x, int y, int x1, int y1, bool over_end_dialog);
 
 // Write a display string at a position (a convenience over con_goto and
 // con_write used by every screen).

@@ -28,7 +28,7 @@ void stage_text() {
   put_at(29, 21, txt::stage_prompt);
   tc(8);
   tb(3);
-  say_nav(9, 7, 74, 22);
+  say_nav(9, 7, 74, 22, over_end_dialog());
 
   tc(11);
   tb(0);
