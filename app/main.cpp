@@ -9,6 +9,9 @@
 
 #include "app/emblem.h"
 #include "formats/layout.h"
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"

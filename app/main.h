@@ -2,7 +2,7 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "kit/draw.h"
+#include "kit/state.h"
 #include "reading/reading.h"
 
 namespace talo {

@@ -7,6 +7,8 @@
 #include "browser/browser.h"
 #include "formats/layout.h"
 #include "content/lines.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 
 namespace talo {

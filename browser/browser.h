@@ -3,7 +3,7 @@
 // from the main menu.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "formats/layout.h"
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 

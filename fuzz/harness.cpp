@@ -17,7 +17,7 @@
 
 #include "app/main.h"
 #include "formats/layout.h"
-#include "kit/draw.h"
+#include "kit/state.h"
 #include "platform/headless.h"
 #include "platform/files.h"
 #include "platform/runtime.h"

@@ -2,7 +2,7 @@
 // scale the program's tones; the pitch dialog and the curtains.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/draw.h"
 #include "quiz/state.h"
 #include "reading/reading.h"
 #include "texts/quiz.h"

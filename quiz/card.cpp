@@ -7,6 +7,7 @@
 
 #include "formats/layout.h"
 #include "content/lines.h"
+#include "kit/draw.h"
 #include "quiz/state.h"
 
 namespace talo {

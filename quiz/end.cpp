@@ -2,6 +2,9 @@
 // question and two buttons, the first of which records the result under a
 // name entered now.
 
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "textentry/entry.h"

@@ -1,6 +1,9 @@
 // The quiz menu: a quiz in the sequential order, a quiz in the
 // subject-stepping order, and the results register.
 
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"

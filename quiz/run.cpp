@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "textentry/entry.h"

@@ -6,6 +6,7 @@
 
 #include "formats/layout.h"
 #include "content/lines.h"
+#include "kit/draw.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/quiz.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "formats/layout.h"
-#include "kit/draw.h"
+#include "kit/state.h"
 #include "kit/sound.h"
 
 namespace talo {

@@ -1,6 +1,8 @@
 // The subject grid: the fourteen subject names in two columns of seven on a
 // green panel over the middle of the main window; Enter opens the viewer on
 // the highlighted subject, Esc closes the grid with a curtain sweep.
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "reading/reading.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "formats/layout.h"
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 

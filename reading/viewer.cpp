@@ -5,6 +5,8 @@
 
 #include "formats/layout.h"
 #include "content/lines.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "reading/reading.h"
 
 namespace talo {

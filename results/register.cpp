@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "formats/layout.h"
+#include "kit/draw.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "formats/record.h"

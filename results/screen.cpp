@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "formats/layout.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "formats/record.h"

@@ -8,7 +8,7 @@
 // last.  Record n (from 1) starts at (n - 1) x 27.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 

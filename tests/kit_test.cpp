@@ -19,6 +19,7 @@
 
 #include "app/main.h"
 #include "kit/draw.h"
+#include "kit/state.h"
 #include "kit/sound.h"
 #include "platform/font.h"
 #include "platform/runtime.h"

@@ -13,6 +13,7 @@
 #include "app/main.h"
 #include "browser/browser.h"
 #include "formats/layout.h"
+#include "kit/draw.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"
 #include "tests/scenario_support.h"

@@ -13,6 +13,7 @@
 
 #include "app/main.h"
 #include "formats/layout.h"
+#include "kit/draw.h"
 #include "platform/backend.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"

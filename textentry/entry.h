@@ -8,7 +8,7 @@
 // extension bytes, middle forms after a joining letter, the lam-alef).
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 

@@ -12,6 +12,9 @@
 
 #include "formats/layout.h"
 #include "content/lines.h"
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
