@@ -24,6 +24,7 @@
 #include "formats/layout.h"
 #include "formats/record.h"
 #include "formats/register_csv.h"
+#include "talo_version.h"
 #include "texts/kit.h"
 
 namespace {
@@ -89,6 +90,7 @@ const char usage_text[] =
     "  --content=FILE  the content file whose examples to leave out\n"
     "                  (default: VELOR.TXT of the installed program)\n"
     "  --help          this text\n"
+    "  --version       the version\n"
     "\n"
     "Several files are printed in the order given, with a column for the file.\n"
     "The files are only read, never changed.\n";
@@ -157,6 +159,9 @@ int main(int argc, char** argv) {
       return usage_error("--content needs a file, as --content=VELOR.TXT");
     } else if (arg == "--help" || arg == "-h") {
       std::cout << usage_text;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "talo-register " TALO_VERSION "\n";
       return 0;
     } else if (arg == "--") {
       for (++k; k < argc; ++k) paths.push_back(argv[k]);
