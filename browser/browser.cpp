@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "browser/browser.h"
-#include "formats/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
 #include "kit/sound.h"

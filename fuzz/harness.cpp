@@ -18,8 +18,8 @@
 #include "app/main.h"
 #include "formats/layout.h"
 #include "kit/state.h"
-#include "platform/headless.h"
 #include "platform/files.h"
+#include "platform/headless.h"
 #include "platform/runtime.h"
 
 namespace fs = std::filesystem;

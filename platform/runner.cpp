@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/readable.h"
 #include "platform/backends.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
-#include "formats/readable.h"
 #include "talo_version.h"
 
 namespace pf {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 #include "quiz/state.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "formats/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 #include "quiz/state.h"
 #include "results/state.h"

@@ -15,8 +15,8 @@
 #pragma once
 
 #include "formats/layout.h"
-#include "kit/state.h"
 #include "kit/sound.h"
+#include "kit/state.h"
 
 namespace talo {
 

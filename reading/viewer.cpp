@@ -3,8 +3,8 @@
 // of 72 characters in a window over nearly the whole screen.
 #include <cstring>
 
-#include "formats/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
 #include "reading/reading.h"

@@ -17,10 +17,10 @@
 #include <cstring>
 
 #include "formats/layout.h"
+#include "formats/record.h"
 #include "kit/draw.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "formats/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "formats/layout.h"
+#include "formats/record.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "formats/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"

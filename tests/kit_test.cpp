@@ -19,8 +19,8 @@
 
 #include "app/main.h"
 #include "kit/draw.h"
-#include "kit/state.h"
 #include "kit/sound.h"
+#include "kit/state.h"
 #include "platform/font.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"

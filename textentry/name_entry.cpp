@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
 #include "kit/captions.h"
 #include "kit/draw.h"
 #include "kit/keys.h"

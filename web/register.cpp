@@ -19,8 +19,8 @@
 #include "formats/register_csv.h"
 #include "platform/runtime.h"
 #include "results/state.h"
-#include "texts/kit.h"
 #include "textentry/entry.h"
+#include "texts/kit.h"
 
 namespace {
 

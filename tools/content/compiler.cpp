@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "formats/layout.h"
 #include "formats/codepage.h"
+#include "formats/layout.h"
 #include "tools/content/blocks.h"
 
 namespace velor {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "formats/layout.h"
 #include "formats/codepage.h"
+#include "formats/layout.h"
 #include "tools/content/blocks.h"
 #include "tools/content/checks.h"
 
