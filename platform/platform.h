@@ -71,6 +71,11 @@ bool make_folder(const char* dos_name);
 // an end of the process at any moment leaves either no file or all of it.
 bool file_write_whole(const char* dos_name, const void* data, int n);
 
+// A result that was due on the disk and could not be written there (the
+// disk filled during the quiz): said to the user at once, with the reason
+// of the failed call, and the run ends with status 3 (results_lost()).
+void result_not_stored(const char* dos_name);
+
 // ---- Command interpreter -------------------------------------------------
 // Runs a command line with its output to the null device and waits for it.
 // The one program it knows is the font program, which loads the screen font:

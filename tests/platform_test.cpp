@@ -873,12 +873,18 @@ TEST_F(Platform, AWholeFileWriteLeavesAllOfItOrWhatWasThere) {
     }
   }
 
-  // A short piece left by an earlier run is replaced; the name is matched
-  // case-blind like any other.
-  write_file(dir / "QLX.COM.part", "short");
+  // The temporary is a name of its own: a file or a link put where an
+  // earlier version kept its piece is neither written nor followed; the
+  // old file's mode is kept; the name is matched case-blind like any other.
+  write_file(box.root() / "victim", "victim");
+  fs::create_symlink(box.root() / "victim", dir / "QLX.COM.part");
+  fs::permissions(file, fs::perms(0640));
   ASSERT_TRUE(pf::file_write_whole("c:\\t\\qlx.com", bytes.data(), static_cast<int>(bytes.size())));
   EXPECT_EQ(read_file(file), bytes);
-  EXPECT_FALSE(fs::exists(dir / "QLX.COM.part"));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+  EXPECT_EQ(read_file(box.root() / "victim"), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir / "QLX.COM.part"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(Platform, AProcessKilledWhileWritingAWholeFileLeavesNone) {
