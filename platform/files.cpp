@@ -294,9 +294,8 @@ namespace {
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A file that was replaced between the open and the lock (a copy put back
-// by a teacher, another copy of the program making it): opened again, at
-// most this often.
-constexpr int reopen_tries = 8;
+// by a teacher): opened again, at most this often.
+constexpr int reopen_tries = 100;
 
 }  // namespace
 

@@ -79,6 +79,8 @@ struct Fd {
 
 bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+constexpr int replaced_tries = 1000;
+
 }  // namespace
 
 bool video_named(const std::string& name, Video& video) {
@@ -189,7 +191,8 @@ bool remember_setting(const std::string& path, const std::string& key, const std
   // One write-back at a time, each on the file as the last one left it:
   // the file is locked, and opened again when another write-back replaced
   // it meanwhile.
-  for (int attempt = 0; attempt < 8; ++attempt) {
+  // Each new try means another write-back was done meanwhile.
+  for (int attempt = 0; attempt < replaced_tries; ++attempt) {
     const Fd fd(::open(target.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
     struct stat st {}, now {};
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
