@@ -1,0 +1,40 @@
+#include "kit/panel.h"
+
+#include "kit/draw.h"
+
+namespace talo {
+
+void pan(const Rect& box) { pan(box.left, box.top, box.right, box.bottom); }
+void panj(const Rect& box) { panj(box.left, box.top, box.right, box.bottom); }
+void say_nav(const Rect& box) { say_nav(box.left, box.top, box.right, box.bottom); }
+
+void Panel::open() const {
+  open_unshaded();
+  cast_shadow();
+}
+
+void Panel::open_unshaded() const {
+  if (buffer != nullptr) buffer->save(saved(), name);
+  if (text) tc(*text);
+  tb(fill);
+  pan(box);
+  if (frame) tc(*frame);
+  panj(box);
+}
+
+void Panel::cast_shadow() const {
+  if (!shadow) return;
+  tc(shadow->colour);
+  tb(shadow->on);
+  say_nav(box);
+}
+
+void Panel::close() const {
+  if (buffer != nullptr) buffer->restore(saved());
+}
+
+void Panel::release() const {
+  if (buffer != nullptr) buffer->release();
+}
+
+}  // namespace talo
