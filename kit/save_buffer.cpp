@@ -1,8 +1,8 @@
 #include "kit/save_buffer.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -12,25 +12,22 @@ namespace {
 // A window that uses its buffer wrongly is a fault of the program: a debug
 // build stops at once and says what went wrong.
 #ifdef NDEBUG
-void misuse(const char*, const char*, int, const char*, ...) {}
+constexpr bool stop_on_misuse = false;
 #else
-[[noreturn]] __attribute__((format(printf, 4, 5))) void misuse(const char* buffer, const char* who, int capacity,
-                                                               const char* format, ...) {
-  std::fprintf(stderr, "talo: save buffer %s (%d bytes): %s: ", buffer, capacity, who);
-  va_list args;
-  va_start(args, format);
-  std::vfprintf(stderr, format, args);
-  va_end(args);
-  std::fputc('\n', stderr);
+constexpr bool stop_on_misuse = true;
+#endif
+
+[[noreturn]] void stop(const SaveBuffer& buffer, const char* who, const std::string& what) {
+  std::fprintf(stderr, "talo: save buffer %s (%d bytes): %s: %s\n", buffer.name(), buffer.capacity_bytes(), who,
+               what.c_str());
   std::abort();
 }
-#endif
 }  // namespace
 
 bool SaveBuffer::take(int wanted_bytes, const char* holder) {
-  if (holder_ != nullptr) misuse(name_, holder, capacity_bytes_, "taken while %s holds it", holder_);
+  if (stop_on_misuse && holder_ != nullptr) stop(*this, holder, std::string("taken while ") + holder_ + " holds it");
   if (wanted_bytes > capacity_bytes_) {
-    misuse(name_, holder, capacity_bytes_, "asks for %d bytes", wanted_bytes);
+    if (stop_on_misuse) stop(*this, holder, "asks for " + std::to_string(wanted_bytes) + " bytes");
     return false;
   }
   holder_ = holder;
@@ -44,16 +41,16 @@ void SaveBuffer::save(const Rect& area, const char* holder) {
 
 void SaveBuffer::restore(const Rect& area) {
   const int wanted_bytes = area.saved_bytes();
-  if (holder_ == nullptr)
-    misuse(name_, "a restore", capacity_bytes_, "no window holds it");
-  else if (wanted_bytes > saved_bytes_)
-    misuse(name_, holder_, capacity_bytes_, "gives back %d bytes of the %d it saved", wanted_bytes, saved_bytes_);
+  if (stop_on_misuse && holder_ == nullptr) stop(*this, "a restore", "no window holds it");
+  if (stop_on_misuse && wanted_bytes > saved_bytes_)
+    stop(*this, holder_,
+         "gives back " + std::to_string(wanted_bytes) + " bytes of the " + std::to_string(saved_bytes_) + " it saved");
   holder_ = nullptr;
   if (wanted_bytes <= capacity_bytes_) pf::con_restore(area.left, area.top, area.right, area.bottom, bytes());
 }
 
 void SaveBuffer::release() {
-  if (holder_ == nullptr) misuse(name_, "a release", capacity_bytes_, "no window holds it");
+  if (stop_on_misuse && holder_ == nullptr) stop(*this, "a release", "no window holds it");
   holder_ = nullptr;
 }
 
