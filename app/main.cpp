@@ -203,8 +203,12 @@ void draw_main_window() {
   xx = main_menu_guide;
 }
 
-// The flash saves up to column 74 and blanks up to 72.
-void flash_caption() { press_caption(main_menu_col, st, 74, 72, cyan, magenta, yellow, str[xx], flash_ms, flash_ms); }
+// The flash saves the caption and its shadow, up to column 74, and blanks
+// up to 72.
+void flash_caption() {
+  press_caption(main_menu_col, st, main_menu_col + caption_cells + 1, main_menu_col + caption_cells - 1, cyan, magenta,
+                yellow, str[xx], flash_ms, flash_ms);
+}
 
 void main_menu() {
   do {

@@ -7,6 +7,18 @@
 // build without assertions (NDEBUG) still never writes or reads past a
 // buffer: a save that does not fit is left out; otherwise it behaves as the
 // unchecked buffers always did.
+//
+// The buffers (kit/draw.h) and the most that each user saves, in bytes:
+//
+//   nama    2500  backdrop copy 2080, end-of-quiz dialog 1462, study advice
+//                 up to 1320, passed notice 1008
+//   bufff   2500  first-attempt notice 748, pressed caption up to 72
+//   buff    4126  text viewer 3950; the font program at start-up 4126
+//   bufu    2500  quiz menu 672
+//   kuf     3000  stage text 2312, name-entry help 2310, pitch dialog 1066
+//   worro   2500  name entry 1368
+//   worrod  2500  results screen 1664, quiz intro 1040
+//   buuf      40  a cell of the answer marker 2
 #pragma once
 
 #include "kit/rect.h"

@@ -58,7 +58,11 @@ void move(int key) {
   caption(nv);
 }
 
-void flash() { press_caption(items_col, st, 53, 51, green, magenta, yellow, str[xx], flash_ms, flash_ms); }
+// As in the main menu: saved up to column 53, blanked up to 51.
+void flash() {
+  press_caption(items_col, st, items_col + caption_cells + 1, items_col + caption_cells - 1, green, magenta, yellow,
+                str[xx], flash_ms, flash_ms);
+}
 
 // Runs the highlighted item; true when a quiz run took place.
 bool select() {
