@@ -33,10 +33,10 @@ int soal() {
 
   tc(white);
   tb(magenta);
-  put_at(45, 5, "     ");
-  put_num(46, 5, ter + 1);
-  put_at(13, 5, "     ");
-  put_num(14, 5, tek + 1);
+  put_at(45, quiz_top_row, "     ");
+  put_num(46, quiz_top_row, ter + 1);
+  put_at(13, quiz_top_row, "     ");
+  put_num(14, quiz_top_row, tek + 1);
 
   tc(light_green);
   tb(blue);

@@ -60,8 +60,8 @@ const Panel notice_panel{.name = "the first-attempt notice",
                          .fill = brown,
                          .shadow = Shadow{.on = blue}};
 
-// The line of the card's area where praise, a notice and the key prompt show.
-constexpr int message_col = 13, message_row = 17;
+// Where praise, a notice and the key prompt show, left of the score.
+constexpr int message_col = 13, message_row = score_row;
 
 void intro_popup() {
   intro_panel.open();
@@ -82,15 +82,15 @@ void intro_popup() {
 void captions() {
   tb(blue);
   tc(light_green);
-  put_at(40, 17, txt::cap_score);
+  put_at(40, score_row, txt::cap_score);
   tc(yellow);
-  put_at(41, 19, txt::cap_lost_points);
+  put_at(41, lost_row, txt::cap_lost_points);
   tc(light_cyan);
-  put_at(16, 19, txt::cap_lost_count);
+  put_at(16, lost_row, txt::cap_lost_count);
   emtez();
   tc(yellow);
-  put_at(19, 5, txt::cap_bank);
-  put_at(51, 5, txt::cap_ordinal);
+  put_at(19, quiz_top_row, txt::cap_bank);
+  put_at(51, quiz_top_row, txt::cap_ordinal);
 }
 
 // The pitch bar of the pitch dialog: f cells of the upper half block.
@@ -279,14 +279,14 @@ int porsesh() {
 int emtez() {
   tb(blue);
   tc(light_green);
-  put_at(35, 17, "    ");
-  put_num(35, 17, emt);
+  put_at(35, score_row, "    ");
+  put_num(35, score_row, emt);
   tc(yellow);
-  put_at(35, 19, "  ");
-  put_num(35, 19, emtm);
+  put_at(35, lost_row, "  ");
+  put_num(35, lost_row, emtm);
   tc(light_cyan);
-  put_at(13, 19, " ");
-  put_num(13, 19, kalat);
+  put_at(13, lost_row, " ");
+  put_num(13, lost_row, kalat);
   return 0;
 }
 

@@ -62,10 +62,10 @@ int marhale() {
   if (marha == 1) {
     std::strcpy(k_nama, name_avval);
     marr = 0;
-    put_at(25, 5, banners[0]);
+    put_at(25, quiz_top_row, banners[0]);
   } else if (marha >= 2 && marha <= 7) {
     ++marr;
-    put_at(25, 5, banners[marha - 1]);
+    put_at(25, quiz_top_row, banners[marha - 1]);
   }
 
   kalat = 0;
