@@ -39,7 +39,7 @@ int navar() {
   tb(light_grey);
   fx = 100;
   for (int c = 63; c >= 55; --c) {
-    fx = fx - c / 6;
+    fx = static_cast<i16>(fx - c / 6);
     step_tone();
     const Rect cell{c, 6, c, 6};
     buuf.save(cell, marker);
@@ -52,14 +52,14 @@ int navar() {
 
   // Down column 55 to the option's row; the marker stays there.
   tb(blue);
-  for (int r = 6; r <= row; ++r) {
-    fx = fx + r;
+  for (int y = 6; y <= row; ++y) {
+    fx = static_cast<i16>(fx + y);
     step_tone();
-    const Rect cell{55, r, 55, r};
+    const Rect cell{55, y, 55, y};
     buuf.save(cell, marker);
-    put_at(55, r, arrow_down);
+    put_at(55, y, arrow_down);
     wait_ms(descent_step_ms);
-    if (r == row) {
+    if (y == row) {
       wait_ms(arrival_ms);
       buuf.release();  // the marker stays; the option is redrawn over it
     } else {
@@ -76,7 +76,7 @@ int navar() {
     tb(blue);
     put_at(c, row, " ");
     put_at(c - 1, row, arrow_left);
-    fx = fx - c / 10;
+    fx = static_cast<i16>(fx - c / 10);
     step_tone();
     con_attr(reveal_attr);
     const char ch = c - 15 < shown ? nam[tix][c - 15] : ' ';
