@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "app/emblem.h"
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
@@ -210,19 +213,34 @@ void flash_caption() {
                 yellow, str[xx], flash_ms, flash_ms);
 }
 
+// The screen of a main menu entry.  The menu's cursor (so, st, xx) is the
+// menu's own: the screens move it as they need, and it is put back on the
+// entry when the screen closes, the text cursor on its caption after the
+// subject grid.
+void open_entry(int entry) {
+  switch (entry) {
+    case main_menu_guide: rahnama(); break;
+    case main_menu_subjects: emam(); break;
+    case main_menu_browser: nma_soa(); break;
+    case main_menu_quiz: morattab(); break;
+    default: return;
+  }
+  so = main_menu_col;
+  st = static_cast<i16>(main_menu_row(entry));
+  xx = static_cast<i16>(entry);
+  if (entry == main_menu_subjects) {
+    con_goto(main_menu_col, st);
+    tc(yellow);
+  }
+}
+
 void main_menu() {
   do {
     a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (a == key_left && st == last_row) continue;
       flash_caption();
-      if (st == main_menu_row(main_menu_guide)) {
-        stt = 0;
-        rahnama();
-      }
-      if (st == main_menu_row(main_menu_subjects)) emam();
-      if (st == main_menu_row(main_menu_browser)) nma_soa();
-      if (st == main_menu_row(main_menu_quiz)) morattab();
+      if (st < last_row) open_entry(xx);
       if (st == last_row && a == key_enter) {
         tb(black);
         tc(light_grey);

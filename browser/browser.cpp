@@ -5,12 +5,16 @@
 #include <cstring>
 
 #include "browser/browser.h"
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 
 namespace talo {
+
+BrowserState browser_state;
 
 using namespace pf;
 

@@ -3,6 +3,8 @@
 
 namespace talo {
 
+CurtainState curtain_state;
+
 using namespace pf;
 
 namespace {

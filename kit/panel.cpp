@@ -6,11 +6,13 @@ namespace talo {
 
 void pan(const Rect& box) { pan(box.left, box.top, box.right, box.bottom); }
 void panj(const Rect& box) { panj(box.left, box.top, box.right, box.bottom); }
-void say_nav(const Rect& box) { say_nav(box.left, box.top, box.right, box.bottom); }
+void say_nav(const Rect& box, bool over_end_dialog) {
+  say_nav(box.left, box.top, box.right, box.bottom, over_end_dialog);
+}
 
-void Panel::open() const {
+void Panel::open(bool over_end_dialog) const {
   open_unshaded();
-  cast_shadow();
+  cast_shadow(over_end_dialog);
 }
 
 void Panel::open_unshaded() const {
@@ -22,11 +24,11 @@ void Panel::open_unshaded() const {
   panj(box);
 }
 
-void Panel::cast_shadow() const {
+void Panel::cast_shadow(bool over_end_dialog) const {
   if (!shadow) return;
   tc(shadow->colour);
   tb(shadow->on);
-  say_nav(box);
+  say_nav(box, over_end_dialog);
 }
 
 void Panel::close() const {

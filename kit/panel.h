@@ -17,7 +17,7 @@ namespace talo {
 // The kit's box routines for a Rect (the outer box, kit/rect.h).
 void pan(const Rect& box);
 void panj(const Rect& box);
-void say_nav(const Rect& box);
+void say_nav(const Rect& box, bool over_end_dialog);
 
 // More cells than the box on each side, saved with it: where a window draws
 // beside its box (a shadow of its own) or keeps a ring around it.
@@ -44,12 +44,13 @@ struct Panel {
   Rect saved() const { return box.grown(saved_beyond.left, saved_beyond.top, saved_beyond.right, saved_beyond.bottom); }
 
   // Saves what lies under the window (when it has a buffer), then fills,
-  // frames and shades it.
-  void open() const;
+  // frames and shades it; over the end-of-quiz dialog the shadow is drawn
+  // as say_nav draws it there.
+  void open(bool over_end_dialog = false) const;
   // open() in two steps, for a window that writes its texts before its
   // shadow: the save, the fill and the frame, then the shadow.
   void open_unshaded() const;
-  void cast_shadow() const;
+  void cast_shadow(bool over_end_dialog = false) const;
   // Puts back what lay under the window.
   void close() const;
   // Lets the buffer go without putting anything back, when something else

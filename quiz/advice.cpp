@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/draw.h"
 #include "kit/panel.h"
 #include "quiz/state.h"
 #include "reading/reading.h"
@@ -40,7 +41,7 @@ int motal() {
                      .fill = black,
                      .frame = white,
                      .shadow = Shadow{.on = blue}};
-  window.open();
+  window.open(over_end_dialog());
 
   tc(white);
   tb(black);

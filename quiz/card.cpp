@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
 #include "kit/panel.h"
 #include "quiz/state.h"
 

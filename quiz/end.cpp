@@ -2,6 +2,9 @@
 // question and two buttons, the first of which records the result under a
 // name entered now.
 
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -32,14 +35,14 @@ constexpr int button_col(int which) { return which == 1 ? 20 : 37; }
 void button(int which, bool selected) {
   tc(white);
   tb(selected ? red : blue);
-  put_at(button_col(which), button_row, str[which == 1 ? 8 : 9]);
+  put_at(button_col(which), button_row, str[which == 1 ? caption_store : caption_back]);
 }
 }  // namespace
 
 int payan() {
   wait_ms(pause_ms);
   k_pay = 0;
-  end_panel.open();
+  end_panel.open(over_end_dialog());
 
   const int spacing = number > 0 ? 2 : 1;
   tc(yellow);

@@ -1,6 +1,9 @@
 // The quiz menu: a quiz in the sequential order, a quiz in the
 // subject-stepping order, and the results register.
 
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
@@ -13,7 +16,7 @@ using namespace pf;
 namespace {
 constexpr int items_col = 38;
 constexpr int first_row = sequential_row, last_row = results_row;
-constexpr int first_item = 5, last_item = 7;  // their captions in str
+constexpr int first_item = caption_sequential, last_item = caption_results;  // their captions in str
 constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
 constexpr int caption_cells = 14;
 
@@ -95,7 +98,7 @@ bool select() {
 int morattab() {
   ker_1();
 
-  menu_panel.open();
+  menu_panel.open(over_end_dialog());
   tc(shadow_colour);
   tb(cyan);
   bla[0] = static_cast<char>(0xDF);
@@ -132,9 +135,6 @@ int morattab() {
     }
   }
 
-  so = main_menu_col;
-  xx = main_menu_quiz;
-  st = main_menu_row(main_menu_quiz);
   a = 0;
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
@@ -12,6 +14,8 @@
 #include "texts/quiz.h"
 
 namespace talo {
+
+QuizState quiz_state;
 
 using namespace pf;
 
@@ -64,7 +68,7 @@ const Panel notice_panel{.name = "the first-attempt notice",
 constexpr int message_col = 13, message_row = score_row;
 
 void intro_popup() {
-  intro_panel.open();
+  intro_panel.open(over_end_dialog());
   tb(magenta);
   tc(light_cyan);
   put_at(23, 9, txt::intro_title);
@@ -150,7 +154,7 @@ void correct_answer() {
 void first_wrong_attempt() {
   fx = 1;
   tone(f * wrong_step, wrong_tone_ms);
-  notice_panel.open();
+  notice_panel.open(over_end_dialog());
   tc(white);
   tb(brown);
   put_at(23, 13, txt::notice_first);
@@ -235,7 +239,7 @@ int porsesh() {
   stt = st;
   xxt = xx;
 
-  quiz_panel.open();
+  quiz_panel.open(over_end_dialog());
   keet = 0;
   soal();
   captions();

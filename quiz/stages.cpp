@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
 #include "kit/panel.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -33,7 +34,7 @@ const Panel stage_panel{.name = "the stage text",
 void stage_text() {
   stage_panel.open_unshaded();
   put_at(29, 21, txt::stage_prompt);
-  stage_panel.cast_shadow();
+  stage_panel.cast_shadow(over_end_dialog());
 
   tc(light_cyan);
   tb(black);

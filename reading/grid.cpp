@@ -1,6 +1,8 @@
 // The subject grid: the fourteen subject names in two columns of seven on a
 // green panel over the middle of the main window; Enter opens the viewer on
 // the highlighted subject, Esc closes the grid with a curtain sweep.
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 #include "reading/reading.h"
@@ -114,8 +116,6 @@ void move_highlight() {
 
 int emam() {
   ker_1();
-  stt = st;
-  xxt = xx;
   draw_grid();
   st = first_row;
   xx = 0;
@@ -142,11 +142,6 @@ int emam() {
     }
   } while (a != key_esc);
   ker_ker();
-  st = stt;
-  xx = xxt;
-  so = main_menu_col;
-  con_goto(main_menu_col, st);
-  tc(yellow);
   a = 0;  // the Esc that closed the grid is not the main menu's
   return 0;
 }

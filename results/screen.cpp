@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
@@ -177,7 +179,7 @@ void passed_notice() {
   put_at(34, 14, txt::res_notice3);
   tc(yellow);
   put_at(30, 16, txt::res_notice4);
-  passed_panel.cast_shadow();
+  passed_panel.cast_shadow(over_end_dialog());
   wait_ms(notice_ms);
   passed_panel.close();
   tc(white);
@@ -228,7 +230,7 @@ int bazkhany() {
   x3 = line_cells;
   blanky();
   put_at(list_col, top_row, blank);
-  results_panel.cast_shadow();
+  results_panel.cast_shadow(over_end_dialog());
 
   iu = 1;
   namayeh2();

@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "talo_version.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -30,6 +29,7 @@
 #include "platform/runner.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
+#include "talo_version.h"
 #include "tests/screen_helpers.h"
 #include "tests/test_backend.h"
 

@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
@@ -21,6 +24,8 @@
 
 namespace talo {
 
+EntryState entry_state;
+
 using namespace pf;
 
 namespace {
@@ -28,7 +33,7 @@ constexpr int key_help = key_f4;  // or ">"
 
 constexpr int shortest_name = 5;   // characters a stored name needs
 constexpr int name_cells = record_name_bytes;  // a name as records hold it: blanks first
-constexpr int results_item = 7;    // and its caption in str
+constexpr int results_item = caption_results;  // and its caption in str
 constexpr int preset_bytes_read = 7;
 
 // The field: 22 cells from column 22 on row 17, the text's right end at 42.
@@ -104,14 +109,13 @@ void preset_start() {
   ContentLines(at, MissingLine::empty_line).read(neda, preset_bytes_read);
   lp = at;
   st = neda[preset_mode_byte] == record_mode1_letter ? sequential_row : stepping_row;
-  tik = 5;
   marha = 0;
   // The question order as the quiz menu starts it for the same row, from
-  // its first question; tik 5 would step the subject order past the bank.
+  // its first question.
   mor = st == sequential_row ? 1 : 2;
   tok = 0;
   moro = 0;
-  if (mor == 2) tik = 0;
+  tik = 0;
   if (k_pay < 1) porsesh();
   st = results_row;
   wor = 0;
@@ -136,7 +140,7 @@ int worood() {
                      .fill = window_colour,
                      .shadow = Shadow{.colour = wor < 1 ? shadow_colour : black,
                                       .on = from_end_dialog ? magenta : cyan}};
-  dialog.open();
+  dialog.open(over_end_dialog());
 
   tc(text_colour);
   tb(window_colour);
