@@ -31,14 +31,14 @@ struct Shadow {
 };
 
 struct Panel {
-  const char* name = "";            // the window, as the save buffer's messages name it
-  Rect box;                         // the outer box
-  Margins saved_beyond{};           // saved with the box
-  SaveBuffer* buffer = nullptr;     // none: a window under a curtain, which saves the screen itself
-  std::optional<Colour> text;       // the foreground set before the fill, if the window sets one
-  Colour fill = blue;               // the background of the panel
-  std::optional<Colour> frame;      // the frame's colour; none: the foreground in force
-  std::optional<Shadow> shadow;     // none: a window without a shadow
+  const char* name = "";         // the window, as the save buffer's messages name it
+  Rect box;                      // the outer box
+  Margins saved_beyond{};        // saved with the box
+  SaveBuffer* buffer = nullptr;  // none: a window under a curtain, which saves the screen itself
+  std::optional<Colour> text;    // the foreground set before the fill, if the window sets one
+  Colour fill = blue;            // the background of the panel
+  std::optional<Colour> frame;   // the frame's colour; none: the foreground in force
+  std::optional<Shadow> shadow;  // none: a window without a shadow
 
   // The cells saved: the box and the margins around it.
   Rect saved() const { return box.grown(saved_beyond.left, saved_beyond.top, saved_beyond.right, saved_beyond.bottom); }

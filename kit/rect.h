@@ -35,9 +35,7 @@ struct Rect {
   }
   constexpr Rect grown(int more) const { return grown(more, more, more, more); }
 
-  constexpr bool contains(int col, int row) const {
-    return col >= left && col <= right && row >= top && row <= bottom;
-  }
+  constexpr bool contains(int col, int row) const { return col >= left && col <= right && row >= top && row <= bottom; }
   constexpr bool contains(const Rect& other) const {
     return contains(other.left, other.top) && contains(other.right, other.bottom);
   }
