@@ -28,7 +28,7 @@ const Panel end_panel{.name = "the end-of-quiz dialog",
                       .frame = yellow,
                       .shadow = Shadow{.on = blue}};
 
-// The two buttons: captions 8 and 9 of str, 12 characters, on row 17.
+// The two buttons, store and back, 12 characters on row 17.
 constexpr int button_row = 17, button_cells = 12;
 constexpr int button_col(int which) { return which == 1 ? 20 : 37; }
 

@@ -26,7 +26,6 @@ constexpr int first_row = 6, last_row = 18, row_step = 2;
 constexpr int per_column = 7;
 constexpr int name_len = 17;
 
-
 // The pressed-name flash: the name shown pressed, then back in place.
 constexpr int flash_pressed_ms = 100;
 constexpr int flash_released_ms = 150;
