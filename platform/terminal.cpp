@@ -176,7 +176,7 @@ class Terminal final : public Backend {
   void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override {
 #ifdef TALO_WITH_SDL_AUDIO
-    if (audio_) audio_->change(changes_.at(t_ms), hz);
+    if (audio_) audio_->change(changes_.change(t_ms), hz);
 #else
     (void)t_ms;
     (void)hz;
@@ -546,6 +546,7 @@ void Terminal::wait_until(std::int64_t deadline_ms) {
 }
 
 void Terminal::wait_for_key() {
+  changes_.key_waited();
   const long before = keys_pushed_;
   while (keys_pushed_ == before) read_input(-1);
 }

@@ -53,7 +53,7 @@ class Window final : public Backend {
   void pump() override { pump_events(); }
   void wait_for_key() override;
   void key_read() override { changes_.key_read(); }
-  void speaker(std::int64_t t_ms, int hz) override { audio_->change(changes_.at(t_ms), hz); }
+  void speaker(std::int64_t t_ms, int hz) override { audio_->change(changes_.change(t_ms), hz); }
 
  private:
   // Handle one event (keys go to push_key); throws ProgramEnd when the
@@ -460,6 +460,7 @@ void Window::wait_until(std::int64_t deadline_ms) {
 }
 
 void Window::wait_for_key() {
+  changes_.key_waited();
   const long before = keys_pushed_;
   pump_events();
   while (keys_pushed_ == before) {
