@@ -18,7 +18,8 @@
 //                                     measured as tones
 //   backend_bench quiz N [OPTIONS]    N runs of the program in this process
 //                                     (a whole quiz with --keys), each
-//                                     timed from start to end
+//                                     timed from start to end, on the
+//                                     clock and in the process's CPU time
 //
 // Both print one result line a measurement.
 #include <algorithm>
@@ -31,6 +32,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <time.h>
 #include <vector>
 
 #include "app/main.h"
@@ -48,6 +51,13 @@ constexpr int samples_per_ms = 48;  // the speaker renders at 48 kHz
 std::int64_t now_us() {
   using namespace std::chrono;
   return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// CPU time of the process (user and system, every thread) in microseconds.
+std::int64_t cpu_us() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
 }
 
 int sequences = 0;
@@ -158,7 +168,7 @@ int keyed_tones_program() {
 }
 
 int quiz_runs = 0;
-std::vector<double> quiz_run_ms;
+std::vector<double> quiz_run_ms, quiz_cpu_ms;
 
 double mean(const std::vector<double>& v) {
   double s = 0;
@@ -268,16 +278,18 @@ int main(int argc, char** argv) {
     quiz_runs = std::max(2, std::atoi(argv[2]));
     for (int i = 0; i < quiz_runs; ++i) {
       talo::reset_program_state();
-      const std::int64_t t0 = now_us();
+      const std::int64_t t0 = now_us(), c0 = cpu_us();
       const int status = run_with(argc, argv, 3, talo::main);
       quiz_run_ms.push_back(static_cast<double>(now_us() - t0) / 1000.0);
+      quiz_cpu_ms.push_back(static_cast<double>(cpu_us() - c0) / 1000.0);
       if (status != 0) return status;
     }
     // The first run also pays for what stays (the loaded pages, the kept
     // folder listings): the later ones are the cost of one more quiz.
     const std::vector<double> later(quiz_run_ms.begin() + 1, quiz_run_ms.end());
-    std::printf("quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average\n", quiz_runs,
-                quiz_run_ms[0], mean(later));
+    const std::vector<double> later_cpu(quiz_cpu_ms.begin() + 1, quiz_cpu_ms.end());
+    std::printf("quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average, "
+                "CPU %.2f ms each\n", quiz_runs, quiz_run_ms[0], mean(later), mean(later_cpu));
     return 0;
   }
   std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | quiz N [OPTIONS]\n");
