@@ -16,6 +16,10 @@
 //                                     one of chimes 1 to 5, then six times
 //                                     a key read, a screen and the click;
 //                                     measured as tones
+//   backend_bench window-phases      the window's start-up, call by call as
+//                                     the window backend makes them: the
+//                                     video subsystem, the window, its first
+//                                     picture, the sound device
 //   backend_bench quiz N [OPTIONS]    N runs of the program in this process
 //                                     (a whole quiz with --keys), each
 //                                     timed from start to end, on the
@@ -35,6 +39,12 @@
 
 #include <time.h>
 #include <vector>
+
+#ifdef TALO_WITH_WINDOW
+#include <SDL2/SDL.h>
+
+#include "platform/audio_sdl.h"
+#endif
 
 #include "app/main.h"
 #include "kit/sound.h"
@@ -167,6 +177,48 @@ int keyed_tones_program() {
   return 0;
 }
 
+#ifdef TALO_WITH_WINDOW
+int window_phases() {
+  std::int64_t t = now_us();
+  const std::int64_t t0 = t;
+  auto mark = [&](const char* what) {
+    const std::int64_t n = now_us();
+    std::printf("window-phases: %-58s %6.2f ms\n", what, static_cast<double>(n - t) / 1000.0);
+    t = n;
+  };
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::printf("window-phases: no window: %s\n", SDL_GetError());
+    return 1;
+  }
+  mark("video subsystem (display connection, extensions, input)");
+  SDL_Rect usable{0, 0, 1280, 800};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  mark("the screen's usable bounds");
+  SDL_Window* w = SDL_CreateWindow("probe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  mark("the window made, not shown");
+  SDL_ShowWindow(w);
+  mark("the window shown (mapped)");
+  SDL_Surface* surface = SDL_GetWindowSurface(w);
+  mark("its pixel surface");
+  SDL_FillRect(surface, nullptr, 0);
+  SDL_UpdateWindowSurface(w);
+  mark("a whole picture sent");
+  {
+    pf::audio::Output out(false, 50);
+    mark(out.playing() ? "the sound device opened" : "no sound device found");
+  }
+  t = now_us();
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+  std::printf("window-phases: %-58s %6.2f ms\n", "in all, before the end", static_cast<double>(t - t0) / 1000.0);
+  return 0;
+}
+#endif
+
 int quiz_runs = 0;
 std::vector<double> quiz_run_ms, quiz_cpu_ms;
 
@@ -274,6 +326,9 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
     return measure_disk_audio();
   }
+#ifdef TALO_WITH_WINDOW
+  if (argc >= 2 && !std::strcmp(argv[1], "window-phases")) return window_phases();
+#endif
   if (argc >= 3 && !std::strcmp(argv[1], "quiz")) {
     quiz_runs = std::max(2, std::atoi(argv[2]));
     for (int i = 0; i < quiz_runs; ++i) {
@@ -292,6 +347,7 @@ int main(int argc, char** argv) {
                 "CPU %.2f ms each\n", quiz_runs, quiz_run_ms[0], mean(later), mean(later_cpu));
     return 0;
   }
-  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | quiz N [OPTIONS]\n");
+  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | window-phases | "
+                       "quiz N [OPTIONS]\n");
   return 2;
 }

@@ -277,7 +277,8 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   const bool says_direct = ct && (!std::strcmp(ct, "truecolor") || !std::strcmp(ct, "24bit"));
   bool has_direct = false;
   int err = 0;
-  if (!term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
+  // The description is read once more only to look at that flag.
+  if (says_direct && !term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
     has_direct = tigetflag("RGB") > 0;
     del_curterm(cur_term);
     cur_term = nullptr;
