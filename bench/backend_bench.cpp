@@ -70,6 +70,10 @@ std::int64_t cpu_us() {
   return std::int64_t{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
 }
 
+// The probes that read no key end this way: a program that returns before
+// its first key read leaves its screen until a key, as at a failed start.
+constexpr char probe_done[] = "probe done";
+
 int sequences = 0;
 std::vector<double> sequence_errors_us;
 std::vector<double> step_errors_us;
@@ -93,7 +97,7 @@ int waits_program() {
     sequence_errors_us.push_back(static_cast<double>(prev - t0 - steps * step_ms * 1000));
     std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
   }
-  return 0;
+  throw pf::ProgramEnd{probe_done};
 }
 
 struct Expect {
@@ -142,7 +146,7 @@ int tones_program() {
   run(t, 70);
   tone(600, 70);
   pause(200);
-  return 0;
+  throw pf::ProgramEnd{probe_done};
 }
 
 // A whole screen drawn, as a new window after a key does.
