@@ -122,8 +122,12 @@ for run in "window" "window --mute" "terminal" "terminal --mute" "headless"; do
     "$run:" "$1" "$2" "$(echo "$1 - $2" | bc -l)"
 done
 echo "--help (the process, its libraries, no backend): $("$first_read" 7 "$build/out" -- "$exe" --help) ms"
-for i in 1 2 3 4 5 6 7; do "$bench" window-phases 2> /dev/null; done |
-  awk '{name = $0; sub(/^window-phases: /, "", name); sub(/ +[0-9.]+ ms$/, "", name); v[name] = v[name] " " $(NF - 1)
-        if (!(name in seen)) { seen[name] = 1; order[++k] = name } }
-       END { for (i = 1; i <= k; ++i) { n = split(v[order[i]], a, " "); asort(a)
-             printf "window: %-58s median %6.2f ms\n", order[i], a[int((n + 1) / 2)] } }'
+for i in 1 2 3 4 5 6 7; do "$bench" window-phases 2> /dev/null; done | python3 -c '
+import re, statistics, sys
+phases = {}
+for line in sys.stdin:
+    m = re.match(r"window-phases: (.*?) +([0-9.]+) ms$", line.rstrip())
+    if m:
+        phases.setdefault(m.group(1), []).append(float(m.group(2)))
+for name, values in phases.items():
+    print(f"window: {name:58} median {statistics.median(values):6.2f} ms")'
