@@ -20,6 +20,7 @@
 // the terminal is back, so the shell sees it).
 #include "platform/audio.h"
 #include "platform/backends.h"
+#include "platform/clock.h"
 #include "platform/keymap_term.h"
 #include "platform/terminal_text.h"
 #ifdef TALO_WITH_SDL_AUDIO
@@ -75,11 +76,6 @@ volatile std::sig_atomic_t pending_signal = 0;
 
 void on_signal(int sig) {
   if (pending_signal == 0) pending_signal = sig;
-}
-
-std::int64_t steady_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 struct TermSize {
@@ -176,7 +172,7 @@ class Terminal final : public Backend {
   void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override {
 #ifdef TALO_WITH_SDL_AUDIO
-    if (audio_) audio_->change(changes_.at(t_ms), hz);
+    if (audio_) audio_->change(changes_.change(t_ms), hz);
 #else
     (void)t_ms;
     (void)hz;
@@ -277,7 +273,8 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   const bool says_direct = ct && (!std::strcmp(ct, "truecolor") || !std::strcmp(ct, "24bit"));
   bool has_direct = false;
   int err = 0;
-  if (!term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
+  // The description is read once more only to look at that flag.
+  if (says_direct && !term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
     has_direct = tigetflag("RGB") > 0;
     del_curterm(cur_term);
     cur_term = nullptr;
@@ -546,6 +543,7 @@ void Terminal::wait_until(std::int64_t deadline_ms) {
 }
 
 void Terminal::wait_for_key() {
+  changes_.key_waited();
   const long before = keys_pushed_;
   while (keys_pushed_ == before) read_input(-1);
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
@@ -119,15 +121,15 @@ bool continue_quiz() {
   name_avval[block_bytes] = '\0';
 
   const int s = written[record_stages_at] - '0';
-  marha = s;
-  ter = stage_questions * s;
-  marr = s - 1;
+  marha = static_cast<i16>(s);
+  ter = static_cast<i16>(stage_questions * s);
+  marr = static_cast<i16>(s - 1);
   number = 1;
   if (written[record_mode_at] == record_mode1_letter) {
     mor = 1;
     tik = 0;
     st = sequential_row;
-    tok = stage_questions * s;
+    tok = static_cast<i16>(stage_questions * s);
   } else {
     mor = 2;
     st = stepping_row;
@@ -138,7 +140,7 @@ bool continue_quiz() {
     tik = mode2_places[s].tik;
   }
   written[record_pass_at] = '\0';
-  emt = std::atoi(written);
+  emt = static_cast<i16>(std::atoi(written));  // at most four characters
   trr = 1;
   put_back_results_area();
   ch_18 = 1;
@@ -165,7 +167,7 @@ void passed_notice() {
   put_at(30, 16, txt::res_notice4);
   tc(8);
   tb(1);
-  say_nav(25, 7, 59, 19);
+  say_nav(25, 7, 59, 19, over_end_dialog());
   wait_ms(notice_ms);
   con_restore(24, 7, 59, 20, nama);
   tc(15);
@@ -224,7 +226,7 @@ int bazkhany() {
   put_at(list_col, top_row, blank);
   tc(8);
   tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom);
+  say_nav(box_left, box_top, box_right, box_bottom, over_end_dialog());
 
   iu = 1;
   namayeh2();

@@ -42,10 +42,7 @@ TEST(MainWindow, EveryElementInItsPlaceAndColours) {
   EXPECT_FALSE(s.cursor_visible);
 
   // Frame, yellow on cyan.
-  EXPECT_EQ(s.ch(8, 2), 0xC9);
-  EXPECT_EQ(s.ch(74, 2), 0xBB);
-  EXPECT_EQ(s.ch(8, 23), 0xC8);
-  EXPECT_EQ(s.ch(74, 23), 0xBC);
+  EXPECT_EQ(tests::corners(s, 8, 2, 74, 23), tests::double_frame_corners);
   for (int col = 9; col <= 73; ++col) {
     EXPECT_EQ(s.ch(col, 2), 0xCD);
     EXPECT_EQ(s.ch(col, 23), 0xCD);
@@ -149,6 +146,12 @@ TEST(MainMenu, HighlightMoves) {
       {"0 0 0", 0},                  // the 0 before an extended key does nothing
       {"Left Esc", 0},               // Left chooses (the guide), the highlight stays
       {"Down Down Down Enter Esc Down", 4},  // after the quiz menu the highlight is on entry 3
+      // After each screen the menu's cursor is back on the entry that
+      // opened it: the guide, the subject grid (moved in it first), the
+      // question browser.
+      {"Enter Esc Down", 1},
+      {"Down Enter Down Down Esc Down", 2},
+      {"Down Down Enter Esc Down", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

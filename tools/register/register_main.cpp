@@ -21,76 +21,22 @@
 #include <string>
 #include <vector>
 
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "formats/register_csv.h"
 #include "talo_version.h"
-#include "tools/register/record_view.h"
 #include "texts/kit.h"
-#include "tools/textconv/textconv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Lang { fa, en };
+using formats::Lang;
+using formats::RegisterColumns;
+using formats::RegisterRow;
 
-// The words of a printout, in both languages.
-struct Words {
-  const char* file;
-  const char* record;
-  const char* name;
-  const char* order;
-  const char* stages;
-  const char* score;
-  const char* pass_mark;
-  const char* finished;
-  const char* verdict;
-  const char* yes;
-  const char* no;
-  const char* passed;
-  const char* not_passed;
-  const char* in_progress;
-  const char* example;
-};
-
-constexpr Words persian = {"فایل",      "ردیف",   "نام",     "نوع آزمون", "مرحله",     "امتیاز",     "حد قبولی", "پایان",
-                           "نتیجه",     "بله",    "خیر",     "قبول",      "مردود",     "در جریان",   "نمونه"};
-constexpr Words english = {"file",   "record", "name",       "order",       "stages",  "score",
-                           "pass mark", "finished", "verdict", "yes",      "no",      "passed",
-                           "not passed", "in progress", "example"};
-
-// The question orders as the quiz menu names them (its own texts, turned
-// back into readable Persian), or in English.
-std::string order_words(int mode, Lang lang) {
-  if (lang == Lang::en) return mode == 1 ? "sequential" : "by subject";
-  std::string display = mode == 1 ? txt::str5 : txt::str6;
-  display.erase(0, display.find_first_not_of(' '));
-  display.erase(display.find_last_not_of(' ') + 1);
-  return textconv::to_readable(display);
-}
-
-struct Row {
-  std::string file, number, name, order, stages, score, pass_mark, finished, verdict, note;
-};
-
-Row describe(const std::string& file, int number, const record::Fields& f, bool example, Lang lang) {
-  const Words& w = lang == Lang::en ? english : persian;
-  Row row;
-  row.file = file;
-  row.number = std::to_string(number);
-  row.name = textconv::to_readable(f.name);
-  row.order = order_words(f.mode, lang);
-  row.stages = std::to_string(f.stages) + "/" + std::to_string(stage_count);
-  row.score = f.score;
-  row.pass_mark = std::to_string(pass_mark(f.stages, f.mode == 1));
-  const bool finished = f.stages == stage_count;
-  row.finished = finished ? w.yes : w.no;
-  if (!finished) {
-    row.verdict = w.in_progress;
-  } else {
-    row.verdict = std::atoi(f.score.c_str()) >= pass_mark(f.stages, f.mode == 1) ? w.passed : w.not_passed;
-  }
-  row.note = example ? w.example : "";
-  return row;
-}
+// The words of a printout; the question orders as the quiz menu names them.
+formats::RegisterWords words_of(Lang lang) { return formats::register_words(lang, txt::str5, txt::str6); }
 
 // Cells a UTF-8 text takes in a terminal: one per character, none for the
 // joiners and direction marks.
@@ -107,69 +53,24 @@ std::size_t width(const std::string& s) {
   return n;
 }
 
-// A CSV field as RFC 4180 quotes it.
-std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-struct Layout {
-  bool file_column = false;  // several files
-  bool note_column = false;  // --all
-};
-
-std::vector<std::string> fields(const Row& r, const Layout& layout) {
-  std::vector<std::string> f;
-  if (layout.file_column) f.push_back(r.file);
-  for (const std::string* s : {&r.number, &r.name, &r.order, &r.stages, &r.score, &r.pass_mark, &r.finished, &r.verdict})
-    f.push_back(*s);
-  if (layout.note_column) f.push_back(r.note);
-  return f;
-}
-
-Row heading(Lang lang) {
-  const Words& w = lang == Lang::en ? english : persian;
-  return {w.file, w.record, w.name, w.order, w.stages, w.score, w.pass_mark, w.finished, w.verdict, ""};
-}
-
-void print_csv(const std::vector<Row>& rows, const Layout& layout, Lang lang, bool bom) {
-  if (bom) std::cout << "\xEF\xBB\xBF";
-  Row head = heading(lang);
-  head.note = lang == Lang::en ? "note" : "یادداشت";
-  std::vector<Row> all = {head};
-  all.insert(all.end(), rows.begin(), rows.end());
-  for (const Row& r : all) {
-    const std::vector<std::string> f = fields(r, layout);
-    for (std::size_t k = 0; k < f.size(); ++k) std::cout << (k ? "," : "") << csv_field(f[k]);
-    std::cout << "\r\n";
-  }
-}
-
-void print_table(const std::vector<Row>& rows, const Layout& layout, Lang lang) {
-  std::vector<Row> all = {heading(lang)};
-  all.insert(all.end(), rows.begin(), rows.end());
-  const std::size_t columns = fields(all[0], layout).size();
-  std::vector<std::size_t> w(columns, 0);
-  for (const Row& r : all) {
-    const std::vector<std::string> f = fields(r, layout);
-    for (std::size_t k = 0; k < columns; ++k) w[k] = std::max(w[k], width(f[k]));
-  }
+void print_table(const std::vector<RegisterRow>& rows, RegisterColumns columns, const formats::RegisterWords& words) {
+  std::vector<std::vector<std::string>> all = {formats::register_heading(words, columns)};
+  if (columns.note) all[0].back().clear();
+  for (const RegisterRow& r : rows) all.push_back(formats::register_cells(r.record, r.file, words, columns));
+  const std::size_t count = all[0].size();
+  std::vector<std::size_t> w(count, 0);
+  for (const auto& cells : all)
+    for (std::size_t k = 0; k < count; ++k) w[k] = std::max(w[k], width(cells[k]));
   // Numbers to the right, words to the left.
-  const std::size_t first = layout.file_column ? 1 : 0;
-  for (const Row& r : all) {
-    const std::vector<std::string> f = fields(r, layout);
+  const std::size_t first = columns.file ? 1 : 0;
+  for (const auto& cells : all) {
     std::string line;
-    for (std::size_t k = 0; k < columns; ++k) {
-      const std::string pad(w[k] - width(f[k]), ' ');
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string pad(w[k] - width(cells[k]), ' ');
       const std::size_t c = k - first;
       const bool right = k >= first && (c == 0 || c == 3 || c == 4 || c == 5);
       if (k > 0) line += "  ";
-      line += right ? pad + f[k] : f[k] + pad;
+      line += right ? pad + cells[k] : cells[k] + pad;
     }
     line.erase(line.find_last_not_of(' ') + 1);
     std::cout << line << '\n';
@@ -288,7 +189,7 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  std::vector<Row> rows;
+  std::vector<RegisterRow> rows;
   for (const std::string& path : paths) {
     std::string file, error;
     if (!read_whole(path, file, error)) {
@@ -296,24 +197,17 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const bool has_examples = !presets.empty() && file.compare(0, presets.size(), presets) == 0;
-    const std::size_t records = file.size() / record_bytes;
-    for (std::size_t n = 0; n < records; ++n) {
-      const bool example = has_examples && n < preset_count;
-      if (example && !all) continue;
-      const record::Fields f = record::decode(file.substr(n * record_bytes, record_bytes));
-      rows.push_back(describe(path, static_cast<int>(n + 1), f, example, lang));
-    }
+    for (formats::RegisterRecord& r : formats::decode_register(file, presets, all)) rows.push_back({path, std::move(r)});
     if (file.size() % record_bytes != 0)
       std::cerr << "talo-register: " << path << ": " << file.size() % record_bytes
                 << " bytes after the last whole record are no record\n";
   }
 
-  const Layout layout{paths.size() > 1, all};
+  const RegisterColumns columns{paths.size() > 1, all};
   if (csv) {
-    print_csv(rows, layout, lang, bom);
+    std::cout << formats::register_csv(rows, words_of(lang), columns, bom);
   } else {
-    print_table(rows, layout, lang);
+    print_table(rows, columns, words_of(lang));
   }
   return status;
 }
