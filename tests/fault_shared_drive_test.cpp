@@ -380,6 +380,18 @@ TEST_F(SharedDrive, ATraceOrKeyRecordThatCannotBeWrittenEndsTheRunWithStatus2) {
     const std::string what = std::string(option).find("trace") != std::string::npos ? "the trace file" : "the key record";
     EXPECT_NE(got.err.find("cannot write " + what + " /dev/full: No space left on device"), std::string::npos) << got.err;
   }
+  // Pictures on a full disk of their own.
+  const fs::path pictures = box.cwd() / ".." / "pictures";
+  if (!private_tmpfs(pictures, 64)) GTEST_SKIP() << "no private mount namespace here (needs root)";
+  fill(pictures);
+  const Ended got = run_program(box, whole_quiz("hhhhh"), {"--png-dir=" + pictures.string()});
+  EXPECT_EQ(got.status, 2) << got.err;
+  EXPECT_NE(got.err.find("cannot write the pictures in " + pictures.string() + ": No space left on device"),
+            std::string::npos)
+      << got.err;
+  EXPECT_EQ(scenario::Sandbox::read(box.drive_c() / "DOS" / "TALO.TMP" / "bazkhany.fil").size(),
+            static_cast<size_t>(preset_bytes))
+      << "the run ended at its first key read";
 }
 
 // ---- The font program ----------------------------------------------------------
