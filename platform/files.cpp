@@ -41,17 +41,6 @@ namespace {
 // be a link (a teacher's network folder).  Other paths (the current
 // folder's files, the settings file) are opened as they are given.
 
-// Closes a descriptor at the end of a scope.
-struct Fd {
-  int fd = -1;
-  explicit Fd(int d = -1) : fd(d) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY;
 
 // The folder that holds path's last component, opened without following a
@@ -352,8 +341,6 @@ bool resolve_dos_name(const char* dos_name, std::string& host_path) {
 
 namespace {
 
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 // A file that was replaced between the open and the lock (a copy put back
 // by a teacher): opened again, at most this often.
 constexpr int reopen_tries = 100;
@@ -361,7 +348,13 @@ constexpr int reopen_tries = 100;
 }  // namespace
 
 // On the open file description, so that the lock is the stream's, not the
-// process's (closing another descriptor of the file keeps it).
+// process's (closing another descriptor of the file keeps it).  A system
+// without them (the web build's) has the process's locks at most.
+#ifdef F_OFD_SETLKW
+constexpr int lock_command = F_OFD_SETLKW;
+#else
+constexpr int lock_command = F_SETLKW;
+#endif
 bool lock_whole_file(int fd) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -369,7 +362,7 @@ bool lock_whole_file(int fd) {
   lock.l_start = 0;
   lock.l_len = 0;  // to the end, however far it grows
   for (;;) {
-    if (::fcntl(fd, F_OFD_SETLKW, &lock) == 0) return true;
+    if (::fcntl(fd, lock_command, &lock) == 0) return true;
     if (errno == EINTR) continue;
     // A file system without locks: written as before, unlocked.
     return errno == EINVAL || errno == ENOLCK || errno == ENOSYS || errno == EOPNOTSUPP;

@@ -4,7 +4,9 @@
 // real calls; restore it with file_hooks = real_file_hooks().
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
@@ -24,6 +26,21 @@ struct FileHooks {
 
 FileHooks real_file_hooks();
 extern FileHooks file_hooks;
+
+// A descriptor closed at the end of its scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int d = -1) : fd(d) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+inline bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The real open, mkdir and rename take host paths; under the folder of
 // drive C: they go one component at a time from that folder's descriptor

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/layout.h"
 #include "formats/readable.h"
 #include "platform/backends.h"
 #include "platform/files.h"
@@ -317,6 +318,13 @@ int run_main(int argc, char** argv, int (*program)()) {
     choice.backend.reset();
     if (!notice.empty()) {
       for (const std::string& line : notice) std::fprintf(stderr, "talo: %s\n", line.c_str());
+      // A file that is there but no file to read (a FIFO, a device, a folder).
+      for (const char* name : {"TALO.EXE", content_file}) {
+        std::string path;
+        struct stat st {};
+        if (resolve_dos_name(name, path) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+          std::fprintf(stderr, "talo: %s is not a regular file\n", name);
+      }
       std::fputs(
           "talo: the program stopped at its start with the notice above: it needs TALO.EXE and VELOR.TXT\n"
           "  in the folder it runs in (the talo command starts it from its installed folder).\n",

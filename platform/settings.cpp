@@ -66,19 +66,6 @@ std::string final_target(std::string path) {
   return path;
 }
 
-// Closes a descriptor at the end of a scope.
-struct Fd {
-  int fd;
-  explicit Fd(int d) : fd(d) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-bool same_inode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
 constexpr int replaced_tries = 1000;
 
 }  // namespace

@@ -292,6 +292,7 @@ TEST_F(SharedDrive, FilesThatAreNoPlaceForResultsAreRefusedAtStartWithoutHanging
   const Ended got = run_program(box, "Esc");
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_NE(got.err.find("needs TALO.EXE and VELOR.TXT"), std::string::npos) << got.err;
+  EXPECT_NE(got.err.find("talo: VELOR.TXT is not a regular file"), std::string::npos) << got.err;
 }
 
 TEST_F(SharedDrive, AReadOnlyRegisterOrAFullDiskIsRefusedAtStart) {
