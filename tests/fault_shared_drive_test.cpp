@@ -175,6 +175,9 @@ TEST_F(SharedDrive, CopiesFinishingQuizzesTogetherKeepEveryRecord) {
         names.insert(name_of(record));
       }
       EXPECT_EQ(names.size(), static_cast<size_t>(c.copies)) << "each copy's record, none twice";
+      // The copies all wrote the font program: whole, and no temporary left.
+      EXPECT_EQ(scenario::Sandbox::read(tmp() / "QLX.COM"), font_program(box));
+      EXPECT_EQ(std::distance(fs::directory_iterator(tmp()), fs::directory_iterator()), 2);
     }
   }
 }
@@ -525,6 +528,10 @@ TEST_F(SettingsFile, TheReaderTakesItsFolderABomAndOutsideInputSafely) {
       {std::string(81, 'a'), std::string(80, 'a') + "..."},
   };
   for (const auto& e : echoes) EXPECT_EQ(formats::echoed(e.in), e.out) << e.in;
+
+  // A key script's word is quoted back the same way.
+  const pf::KeyScript script = pf::parse_key_script("Enter \x1B]0;owned\x07" + std::string(5000, 'x'));
+  EXPECT_EQ(script.error, "line 1: unknown key \"\\x1B]0;owned\\x07" + std::string(70, 'x') + "...\"");
 }
 
 TEST_F(SettingsFile, ASettingsFileThatIsNoFileIsNamedAndNoRunHangsOrAborts) {
