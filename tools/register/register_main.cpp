@@ -21,75 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/register/record_view.h"
-#include "texts/kit.h"
-#include "tools/textconv/textconv.h"
+#include "tools/register/table.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-enum class Lang { fa, en };
-
-// The words of a printout, in both languages.
-struct Words {
-  const char* file;
-  const char* record;
-  const char* name;
-  const char* order;
-  const char* stages;
-  const char* score;
-  const char* pass_mark;
-  const char* finished;
-  const char* verdict;
-  const char* yes;
-  const char* no;
-  const char* passed;
-  const char* not_passed;
-  const char* in_progress;
-  const char* example;
-};
-
-constexpr Words persian = {"فایل",      "ردیف",   "نام",     "نوع آزمون", "مرحله",     "امتیاز",     "حد قبولی", "پایان",
-                           "نتیجه",     "بله",    "خیر",     "قبول",      "مردود",     "در جریان",   "نمونه"};
-constexpr Words english = {"file",   "record", "name",       "order",       "stages",  "score",
-                           "pass mark", "finished", "verdict", "yes",      "no",      "passed",
-                           "not passed", "in progress", "example"};
-
-// The question orders as the quiz menu names them (its own texts, turned
-// back into readable Persian), or in English.
-std::string order_words(int mode, Lang lang) {
-  if (lang == Lang::en) return mode == 1 ? "sequential" : "by subject";
-  std::string display = mode == 1 ? txt::str5 : txt::str6;
-  display.erase(0, display.find_first_not_of(' '));
-  display.erase(display.find_last_not_of(' ') + 1);
-  return textconv::to_readable(display);
-}
-
-struct Row {
-  std::string file, number, name, order, stages, score, pass_mark, finished, verdict, note;
-};
-
-Row describe(const std::string& file, int number, const record::Fields& f, bool example, Lang lang) {
-  const Words& w = lang == Lang::en ? english : persian;
-  Row row;
-  row.file = file;
-  row.number = std::to_string(number);
-  row.name = textconv::to_readable(f.name);
-  row.order = order_words(f.mode, lang);
-  row.stages = std::to_string(f.stages) + "/" + std::to_string(stage_count);
-  row.score = f.score;
-  row.pass_mark = std::to_string(pass_mark(f.stages, f.mode == 1));
-  const bool finished = f.stages == stage_count;
-  row.finished = finished ? w.yes : w.no;
-  if (!finished) {
-    row.verdict = w.in_progress;
-  } else {
-    row.verdict = std::atoi(f.score.c_str()) >= pass_mark(f.stages, f.mode == 1) ? w.passed : w.not_passed;
-  }
-  row.note = example ? w.example : "";
-  return row;
-}
+using record::Lang;
+using record::Layout;
+using record::Row;
 
 // Cells a UTF-8 text takes in a terminal: one per character, none for the
 // joiners and direction marks.
@@ -106,62 +46,19 @@ std::size_t width(const std::string& s) {
   return n;
 }
 
-// A CSV field as RFC 4180 quotes it.
-std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-struct Layout {
-  bool file_column = false;  // several files
-  bool note_column = false;  // --all
-};
-
-std::vector<std::string> fields(const Row& r, const Layout& layout) {
-  std::vector<std::string> f;
-  if (layout.file_column) f.push_back(r.file);
-  for (const std::string* s : {&r.number, &r.name, &r.order, &r.stages, &r.score, &r.pass_mark, &r.finished, &r.verdict})
-    f.push_back(*s);
-  if (layout.note_column) f.push_back(r.note);
-  return f;
-}
-
-Row heading(Lang lang) {
-  const Words& w = lang == Lang::en ? english : persian;
-  return {w.file, w.record, w.name, w.order, w.stages, w.score, w.pass_mark, w.finished, w.verdict, ""};
-}
-
-void print_csv(const std::vector<Row>& rows, const Layout& layout, Lang lang, bool bom) {
-  if (bom) std::cout << "\xEF\xBB\xBF";
-  Row head = heading(lang);
-  head.note = lang == Lang::en ? "note" : "یادداشت";
-  std::vector<Row> all = {head};
-  all.insert(all.end(), rows.begin(), rows.end());
-  for (const Row& r : all) {
-    const std::vector<std::string> f = fields(r, layout);
-    for (std::size_t k = 0; k < f.size(); ++k) std::cout << (k ? "," : "") << csv_field(f[k]);
-    std::cout << "\r\n";
-  }
-}
-
 void print_table(const std::vector<Row>& rows, const Layout& layout, Lang lang) {
-  std::vector<Row> all = {heading(lang)};
+  std::vector<Row> all = {record::heading(lang)};
   all.insert(all.end(), rows.begin(), rows.end());
-  const std::size_t columns = fields(all[0], layout).size();
+  const std::size_t columns = record::fields(all[0], layout).size();
   std::vector<std::size_t> w(columns, 0);
   for (const Row& r : all) {
-    const std::vector<std::string> f = fields(r, layout);
+    const std::vector<std::string> f = record::fields(r, layout);
     for (std::size_t k = 0; k < columns; ++k) w[k] = std::max(w[k], width(f[k]));
   }
   // Numbers to the right, words to the left.
   const std::size_t first = layout.file_column ? 1 : 0;
   for (const Row& r : all) {
-    const std::vector<std::string> f = fields(r, layout);
+    const std::vector<std::string> f = record::fields(r, layout);
     std::string line;
     for (std::size_t k = 0; k < columns; ++k) {
       const std::string pad(w[k] - width(f[k]), ' ');
@@ -297,7 +194,7 @@ int main(int argc, char** argv) {
       const bool example = has_examples && n < preset_count;
       if (example && !all) continue;
       const record::Fields f = record::decode(file.substr(n * record_bytes, record_bytes));
-      rows.push_back(describe(path, static_cast<int>(n + 1), f, example, lang));
+      rows.push_back(record::describe(path, static_cast<int>(n + 1), f, example, lang));
     }
     if (file.size() % record_bytes != 0)
       std::cerr << "talo-register: " << path << ": " << file.size() % record_bytes
@@ -306,7 +203,7 @@ int main(int argc, char** argv) {
 
   const Layout layout{paths.size() > 1, all};
   if (csv) {
-    print_csv(rows, layout, lang, bom);
+    record::write_csv(std::cout, rows, layout, lang, bom);
   } else {
     print_table(rows, layout, lang);
   }
