@@ -18,3 +18,9 @@ if(TARGET talo-class)
   add_dependencies(class_server_tests talo-class talo-register velor_txt)
   gtest_discover_tests(class_server_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS class_server SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
+
+# The load generator of the class server's benchmark (bench/class-server.sh).
+if(TARGET talo-class)
+  add_executable(class_load ${CMAKE_SOURCE_DIR}/bench/class_load.cpp)
+  target_link_libraries(class_load PRIVATE Boost::headers Threads::Threads)
+endif()

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,8 @@ class Server {
     if (pipe(out) != 0) throw std::runtime_error("pipe");
     pid_ = fork();
     if (pid_ == 0) {
+      // Never outlives the test, whatever ends it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
@@ -324,7 +327,9 @@ TEST(ClassServer, MalformedRequestsAreRefusedAndStoreNothing) {
   for (const Case& c : cases) {
     const Reply r = c.body.empty() ? s.get(c.target) : s.post(c.target, c.body);
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
-    if (c.status == 400) EXPECT_NE(r.json_body().value("error", "").find(c.message), std::string::npos) << c.what << ": " << r.body;
+    if (c.status == 400) {
+      EXPECT_NE(r.json_body().value("error", "").find(c.message), std::string::npos) << c.what << ": " << r.body;
+    }
   }
   EXPECT_EQ(s.get("/teacher/api/classes").json_body()["classes"].size(), 0u);
   // The server still takes a good body on the same terms.
@@ -458,6 +463,7 @@ TEST(ClassServer, SigkillLosesNothingAcknowledgedAndStoresNothingTwice) {
   constexpr int per_device = 168;
   std::atomic<int> port{0};
   std::atomic<int> acked_total{0};
+  std::atomic<bool> quit{false};
   std::mutex mutex;
   std::set<std::pair<std::string, std::int64_t>> acked;
   auto server = std::make_unique<Server>(scratch.dir);
@@ -467,7 +473,7 @@ TEST(ClassServer, SigkillLosesNothingAcknowledgedAndStoresNothingTwice) {
     const std::string device = "lab-pc-" + std::to_string(1000 + d);
     const std::string name = "pupil " + std::to_string(d);
     std::int64_t next = 1;  // the first event not acknowledged
-    while (next <= per_device) {
+    while (next <= per_device && !quit) {
       std::vector<json> events;
       for (std::int64_t seq = next; seq <= per_device && seq < next + 6; ++seq)
         events.push_back(answer(seq, name, static_cast<int>(seq), 1, 1 + static_cast<int>(seq % 4), seq % 3 == 0));
@@ -476,8 +482,9 @@ TEST(ClassServer, SigkillLosesNothingAcknowledgedAndStoresNothingTwice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         continue;
       }
+      const json reply = r.json_body();
       std::lock_guard lock(mutex);
-      for (const json& seq : r.json_body()["stored"]) acked.emplace(device, seq.get<std::int64_t>());
+      for (const json& seq : reply["stored"]) acked.emplace(device, seq.get<std::int64_t>());
       next += static_cast<std::int64_t>(events.size());
       acked_total += static_cast<int>(events.size());
     }
@@ -486,7 +493,14 @@ TEST(ClassServer, SigkillLosesNothingAcknowledgedAndStoresNothingTwice) {
   for (int d = 0; d < devices; ++d) threads.emplace_back(device_run, d);
 
   // Killed once a third of the class's answers are acknowledged.
-  while (acked_total < devices * per_device / 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (acked_total < devices * per_device / 3 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (acked_total < devices * per_device / 3) {
+    quit = true;
+    for (std::thread& t : threads) t.join();
+    FAIL() << "the devices stopped getting acknowledgements";
+  }
   server->stop(SIGKILL);
   std::set<std::pair<std::string, std::int64_t>> acked_before;
   {
