@@ -33,7 +33,7 @@ Response make_response(const Request& request, http::status status, std::string 
 }
 
 struct HttpServer::State : std::enable_shared_from_this<HttpServer::State> {
-  State(asio::io_context& io, const tcp::endpoint& endpoint, Handler h, HttpLimits l)
+  State(asio::io_context& io, const tcp::endpoint& endpoint, Handler h, const HttpLimits& l)
       : acceptor(asio::make_strand(io)), io_context(io), handler(std::move(h)), limits(l) {
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -152,7 +152,7 @@ void HttpServer::State::accept() {
   });
 }
 
-HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& endpoint, Handler handler, HttpLimits limits)
+HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& endpoint, Handler handler, const HttpLimits& limits)
     : state_(std::make_shared<State>(io, endpoint, std::move(handler), limits)) {}
 
 HttpServer::~HttpServer() = default;

@@ -39,7 +39,7 @@ class HttpServer {
  public:
   // Listens on `endpoint` (port 0: a free port); throws boost::system::system_error.
   HttpServer(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& endpoint, Handler handler,
-             HttpLimits limits = {});
+             const HttpLimits& limits = {});
   ~HttpServer();
   unsigned short port() const;
   void start();

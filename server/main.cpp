@@ -224,11 +224,13 @@ int main(int argc, char** argv) {
 
   const std::string db_path = data_dir + "/classes.sqlite";
   try {
+    // First made, last gone: the writer's and the teacher's threads answer
+    // through it until they end.
+    asio::io_context io(network_threads);
     SqliteStore store(db_path);
     Writer writer(store, name);
     Auth auth(data_dir);
     App app(store, writer, auth, config);
-    asio::io_context io(network_threads);
     std::unique_ptr<HttpServer> server;
     try {
       server = std::make_unique<HttpServer>(io, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)),
