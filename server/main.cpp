@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "server/app.h"
+#include "talo_version.h"
 #include "server/auth.h"
 #include "server/http_server.h"
 #include "server/report.h"

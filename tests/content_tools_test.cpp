@@ -742,6 +742,20 @@ std::vector<Finding> findings() {
        "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب.", "warning: the paragraph's last line"},
       {"key the only longest option", earth, "* پاسخ ۳۸", "* پاسخی بلندتر از همه", "", earth, "* پاسخی بلندتر از همه",
        "warning: the key is the only longest option (19 cells, the others at most 10)"},
+      // Warnings: a sentence too long for a young reader, counted over the
+      // source lines of its paragraph and named where it begins.
+      {"sentence over 22 words, over two lines", earth, earth_paragraph, "صفحه جا شود و کتاب کتاب کتاب.", "", earth,
+       "هر بند چند سطر دارد و ابزار آن را از راست به چپ می‌شکند تا در سطرهای",
+       "warning: a sentence of 24 words (at most 22) begins «هر بند چند سطر ...»"},
+      in_paragraph("a dotted file name ends no sentence",
+                   "صفحه جا شود. فایل TALO.EXE کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب "
+                   "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب!",
+                   "warning: a sentence of 23 words (at most 22) begins «فایل TALO.EXE کتاب کتاب ...»"),
+      // Warnings: a key that states a year.
+      {"year in a key", earth, "* پاسخ ۳۸", "* در ۲۰۲۱ فرود آمد", "", earth, "* در ۲۰۲۱ فرود آمد",
+       "warning: the key states a year («۲۰۲۱»)"},
+      {"year after «سال» in a key", earth, "* پاسخ ۳۸", "* حدود سال ۹۶۴", "", earth, "* حدود سال ۹۶۴",
+       "warning: the key states a year («۹۶۴»)"},
   };
 }
 
@@ -785,17 +799,67 @@ TEST(Checks, LegitimatePersianPasses) {
       {"کلید F4 یا \\x3E نقشه را نشان می‌دهد و ...", ""},
       {"گودال‌ها و «گودالی» و گودالها در این متن نیستند.", "دهانه | گودال\n"},
       {"کمربند سیارک‌ها میان مریخ و مشتری است.", "کمربند سیارک‌ها | کمربند\n"},
-      {"# a comment with علي, F۳ and 2024 is no text\n" + earth_paragraph, "دهانه | گودال\n"},
+      {"# a comment with علي, F۳ and 2024 is no text\nعدد ۱۱۶ و «نقل قول» هم در متن هست.", "دهانه | گودال\n"},
   };
   for (const Case& c : cases) {
     SourceTree tree;
-    tree.replace(earth, earth_paragraph, c.text);
+    // the paragraph's sentence before it ended, so that no sentence grows long
+    tree.replace(earth, earth_paragraph, "صفحه جا شود.\n" + c.text);
     tree.replace("help.txt", "|", "> Esc, Enter: 12 راهنما");  // a layout line: no sign or digit rule
     tree.replace(earth, "- گزینه دو", "- ~ abc, 12?");         // a raw line: no rule
     if (!c.glossary.empty()) spit(tree.path("glossary.txt"), "# the chosen term first\n" + c.glossary);
     const CompileResult r = compile_strict(tree);
     EXPECT_TRUE(r.ok) << c.text;
     EXPECT_EQ(all_findings(r), "") << c.text;
+  }
+}
+
+TEST(Checks, SentencesUpToTheLimitAndParagraphEndsPass) {
+  const std::string twenty = "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب "
+                             "کتاب کتاب کتاب";
+  const std::vector<std::string> cases = {
+      // the fixture's second sentence (20 words) made 22, the most allowed
+      "صفحه جا شود و کتاب.",
+      // a blank line ends a paragraph, and its sentence with it
+      "صفحه جا شود.\n\n" + twenty + "\n\n" + twenty + ".",
+      // signs and quotes alone are no words (the number and the key name are)
+      "صفحه جا شود. " + twenty + " - « » ... ۱۲ F3.",
+  };
+  for (const std::string& text : cases) {
+    SourceTree tree;
+    tree.replace(earth, earth_paragraph, text);
+    const CompileResult r = compile_strict(tree);
+    EXPECT_TRUE(r.ok) << text;
+    EXPECT_EQ(all_findings(r), "") << text;
+  }
+}
+
+TEST(Checks, OnlyAKeyThatStatesAYearIsNamed) {
+  struct Case {
+    std::string file, first, text;
+    bool named;
+  };
+  const std::vector<Case> cases = {
+      {earth, "* پاسخ ۳۸", "* حدود ۲۰۶۰", true},
+      {earth, "* پاسخ ۳۸", "* در سال ۱۳۰۴ خورشیدی", true},
+      // counts and measures of four digits are no years
+      {earth, "* پاسخ ۳۸", "* حدود ۱۰۰۰ برابر", false},
+      {earth, "* پاسخ ۳۸", "* ۴۰۰۰ کیلومتری", false},
+      {earth, "* پاسخ ۳۸", "* ۱۵۰۰ سال پیش", false},
+      {earth, "* پاسخ ۳۸", "* ۱۲۷۰۰ کیلومتر", false},
+      {earth, "* پاسخ ۳۸", "* حدود ۱۹۶۹/۵", false},
+      {earth, "* پاسخ ۳۸", "* حدود ۲۷۰ قمر", false},
+      // a year in a question or in a wrong option is the writer's choice
+      {earth, "? پرسش ۲ درباره زمین؟", "? در ۲۰۲۴ چه شد؟", false},
+      {earth, "- گزینه دو", "- در ۲۰۲۱ فرود آمد", false},
+  };
+  for (const Case& c : cases) {
+    SourceTree tree;
+    tree.replace(c.file, c.first, c.text);
+    const CompileResult r = compile_strict(tree);
+    EXPECT_TRUE(r.ok) << c.text;
+    EXPECT_EQ(all_findings(r).find("the key states a year") != std::string::npos, c.named)
+        << c.text << "\n" << all_findings(r);
   }
 }
 

@@ -109,10 +109,14 @@ enum class Rule {
   same_key,
   orphan,
   longest_key,
+  long_sentence,
+  key_year,
 };
 
 // Rules that only warn, whatever the options.
-bool warning_rule(Rule r) { return r == Rule::orphan || r == Rule::longest_key; }
+bool warning_rule(Rule r) {
+  return r == Rule::orphan || r == Rule::longest_key || r == Rule::long_sentence || r == Rule::key_year;
+}
 
 // Rules that today's content in content/src still breaks: warnings until
 // --strict is given.
@@ -242,6 +246,134 @@ void check_any_line(const std::string& line, const Where& where, Findings& out) 
   }
 }
 
+// ------------------------------------------------------------ sentences
+
+// The longest sentence a page may have for a reader of 12: longer ones are
+// split at «؛» or «و».
+constexpr int max_sentence_words = 22;
+
+bool counts_as_word(const std::u32string& token) {
+  for (char32_t c : token)
+    if (is_persian_letter(c) || is_persian_digit(c) || is_latin_letter(c) || is_latin_digit(c)) return true;
+  return false;
+}
+
+// A token that ends its sentence: its last sign, closing quotes and
+// brackets aside, is «.» «!» «؟» («TALO.EXE» ends nothing).
+bool ends_sentence(const std::u32string& token) {
+  std::size_t k = token.size();
+  while (k > 0 && (token[k - 1] == U'\u00BB' || token[k - 1] == U')')) --k;
+  return k > 0 && (token[k - 1] == U'.' || token[k - 1] == U'!' || token[k - 1] == U'\u061F');
+}
+
+// One source line of a paragraph, as characters.
+struct ParagraphLine {
+  std::u32string text;
+  int line = 0;
+};
+
+// The sentences of one paragraph (its source lines joined as the compiler
+// joins them): a sentence of more than max_sentence_words words is named at
+// the line where it begins.
+void check_sentences(const std::vector<ParagraphLine>& paragraph, const std::string& file, Findings& out) {
+  int words = 0, first_line = 0;
+  std::u32string opening;  // the sentence's first words, to find it by
+  auto close = [&] {
+    if (words > max_sentence_words)
+      out.add(Rule::long_sentence, {file, first_line},
+              "a sentence of " + std::to_string(words) + " words (at most " + std::to_string(max_sentence_words) +
+                  ") begins " + quoted(opening + U" ...") + ": split it at \u00AB\u061B\u00BB or \u00AB\u0648\u00BB");
+    words = 0;
+    opening.clear();
+  };
+  for (const ParagraphLine& pl : paragraph) {
+    const std::u32string& t = pl.text;
+    for (std::size_t i = 0; i < t.size();) {
+      if (t[i] == U' ') {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < t.size() && t[j] != U' ') ++j;
+      const std::u32string token = t.substr(i, j - i);
+      i = j;
+      if (!counts_as_word(token)) continue;
+      if (words == 0) first_line = pl.line;
+      if (++words <= 4) opening += (opening.empty() ? U"" : U" ") + token;
+      if (ends_sentence(token)) close();
+    }
+  }
+  close();
+}
+
+// ------------------------------------------------------------ years
+
+// Words that make the number before them a count or a measure, not a year
+// («۱۰۰۰ برابر», «۲۰۰۰ کیلومتری», «۱۵۰۰ سال پیش»).
+bool is_measure_word(std::u32string w) {
+  const std::size_t zwnj = w.find(half_space);
+  if (zwnj != std::u32string::npos) w.resize(zwnj);
+  static const std::vector<std::u32string> measures = {
+      U"\u0628\u0631\u0627\u0628\u0631",                  // برابر
+      U"\u0633\u0627\u0644",                              // سال
+      U"\u0633\u0627\u0644\u0647",                        // ساله
+      U"\u06A9\u06CC\u0644\u0648\u0645\u062A\u0631",      // کیلومتر
+      U"\u0645\u062A\u0631",                              // متر
+      U"\u06A9\u06CC\u0644\u0648\u06AF\u0631\u0645",      // کیلوگرم
+      U"\u062F\u0631\u062C\u0647",                        // درجه
+      U"\u0631\u0648\u0632",                              // روز
+      U"\u0633\u0627\u0639\u062A",                        // ساعت
+      U"\u062F\u0642\u06CC\u0642\u0647",                  // دقیقه
+      U"\u062B\u0627\u0646\u06CC\u0647",                  // ثانیه
+      U"\u0647\u0632\u0627\u0631",                        // هزار
+      U"\u0645\u06CC\u0644\u06CC\u0648\u0646",            // میلیون
+      U"\u0645\u06CC\u0644\u06CC\u0627\u0631\u062F",      // میلیارد
+      U"\u0628\u0627\u0631",                              // بار
+      U"\u0642\u0645\u0631",                              // قمر
+      U"\u0633\u062A\u0627\u0631\u0647",                  // ستاره
+      U"\u0633\u06CC\u0627\u0631\u0647",                  // سیاره
+      U"\u0633\u06CC\u0627\u0631\u06A9",                  // سیارک
+  };
+  for (const std::u32string& m : measures)
+    if (w == m || w == m + U"\u06CC") return true;  // and the adjective «…ی»
+  return false;
+}
+
+// The first year a text states: a whole number right after «سال» («سال
+// ۹۶۴»), or one of four digits from 1000 to 2199 that no measure word
+// follows («در ۲۰۲۱», «حدود ۲۰۶۰»).  Empty when it states none.
+std::u32string stated_year(const std::u32string& t) {
+  auto is_digit = [](char32_t c) { return is_persian_digit(c) || is_latin_digit(c); };
+  auto word_at = [&](std::size_t b, int step) {
+    // the word before b (step -1) or after it (step +1), blanks skipped
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(b);
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(t.size());
+    while (k >= 0 && k < n && t[static_cast<std::size_t>(k)] == U' ') k += step;
+    std::ptrdiff_t e = k;
+    while (e >= 0 && e < n && is_word_char(t[static_cast<std::size_t>(e)])) e += step;
+    if (step < 0) return k < 0 ? std::u32string() : t.substr(static_cast<std::size_t>(e + 1), static_cast<std::size_t>(k - e));
+    return k >= n ? std::u32string() : t.substr(static_cast<std::size_t>(k), static_cast<std::size_t>(e - k));
+  };
+  for (std::size_t i = 0; i < t.size();) {
+    if (!is_digit(t[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < t.size() && is_digit(t[j])) ++j;
+    const bool decimal = (i > 0 && (t[i - 1] == U'/' || t[i - 1] == U'.')) ||
+                         (j + 1 < t.size() && (t[j] == U'/' || t[j] == U'.') && is_digit(t[j + 1]));
+    const std::u32string number = t.substr(i, j - i);
+    int value = 0;
+    for (char32_t c : number) value = value * 10 + static_cast<int>(is_latin_digit(c) ? c - U'0' : latin_digit(c) - U'0');
+    const bool after_year_word = i > 0 && word_at(i - 1, -1) == U"\u0633\u0627\u0644";  // سال
+    const bool year_like = number.size() == 4 && value >= 1000 && value <= 2199 && !is_measure_word(word_at(j, +1));
+    if (!decimal && (after_year_word || year_like)) return number;
+    i = j;
+  }
+  return {};
+}
+
 // ------------------------------------------------------------ the bank
 
 struct Option {
@@ -278,10 +410,19 @@ void check_bank(const std::vector<Question>& bank, Findings& out) {
         others = std::max(others, o.cells);
     }
     if (key == nullptr || q.options.size() < 2) continue;
+    const bool raw_key = !key->text.empty() && key->text[0] == '~';
     if (key->cells > others)
       out.add(Rule::longest_key, {q.where.file, key->line},
               "the key is the only longest option (" + std::to_string(key->cells) + " cells, the others at most " +
                   std::to_string(others) + "): a pupil can guess it by its length");
+    std::u32string key_chars;
+    if (!raw_key && to_chars(key->text, &key_chars)) {
+      const std::u32string year = stated_year(key_chars);
+      if (!year.empty())
+        out.add(Rule::key_year, {q.where.file, key->line},
+                "the key states a year (" + quoted(year) +
+                    "): a pupil learns the date, not the idea; ask what happened or why, unless the year is the point");
+    }
     const auto [first, fresh] = keys.emplace(key->text, Where{q.where.file, key->line});
     if (!fresh)
       out.add(Rule::same_key, {q.where.file, key->line},
@@ -331,9 +472,14 @@ class FileChecker {
     for (std::size_t i = 0; i < file.lines.size(); ++i) {
       const std::string& s = file.lines[i].text;
       const Where where = file.at(file.lines[i].number);
-      if (is_comment(s) || is_blank(s)) continue;
+      if (is_comment(s)) continue;  // no line of the block: a paragraph goes on after it
+      if (is_blank(s)) {
+        close_paragraph(file);
+        continue;
+      }
       check_any_line(s, where, out_);
       if (cf.kind == SourceKind::presets) continue;
+      if (!is_paragraph_line(s) || section == "questions" || section == "name") close_paragraph(file);
       if (s[0] == '@' && s.rfind("@title", 0) != 0) {
         close_block(cf, section, begin, i, header, pages);
         const std::size_t space = s.find(' ');
@@ -357,6 +503,10 @@ class FileChecker {
       switch (block_text(s, &text)) {
         case TextKind::persian:
           persian_text(text, where);
+          if (is_paragraph_line(s)) {
+            std::u32string t;
+            if (to_chars(text, &t)) paragraph_.push_back({t, where.line});
+          }
           break;
         case TextKind::layout:
           glossary_only(text, where);
@@ -365,10 +515,21 @@ class FileChecker {
           break;
       }
     }
+    close_paragraph(file);
     close_block(cf, section, begin, file.lines.size(), header, pages);
   }
 
  private:
+  // A line of paragraph text: not a heading, fixed, layout, raw or @ line.
+  static bool is_paragraph_line(const std::string& s) {
+    return !s.empty() && s[0] != '@' && s[0] != '|' && s[0] != '>' && s[0] != '~' && s.compare(0, 2, "==") != 0;
+  }
+
+  void close_paragraph(const SourceFile& file) {
+    if (!paragraph_.empty()) check_sentences(paragraph_, file.path, out_);
+    paragraph_.clear();
+  }
+
   void glossary_only(std::string_view text, const Where& where) {
     std::u32string t;
     if (to_chars(text, &t)) check_glossary(t, glossary_, glossary_path_, where, out_);
@@ -421,6 +582,7 @@ class FileChecker {
   const std::string& glossary_path_;
   Findings& out_;
   std::vector<Question>& bank_;
+  std::vector<ParagraphLine> paragraph_;  // the paragraph being read
 };
 
 // A texts file of the program: NAME LENGTH ALIGN [logical] "TEXT" lines.
