@@ -8,9 +8,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 log=$here/build/run-build.log
 mkdir -p "$here/build"
 # A new build folder is made without the tests (their tools are not needed
-# to run); one that exists keeps its settings, so a developer's tests stay.
+# to run) and without warnings as errors (a newer compiler's new warnings
+# do not stop a run); one that exists keeps its settings, so a developer's
+# tests stay.
 tests=()
-[ -f "$here/build/CMakeCache.txt" ] || tests=(-DTALO_TESTS=OFF)
+[ -f "$here/build/CMakeCache.txt" ] || tests=(-DTALO_TESTS=OFF -DTALO_WERROR=OFF)
 # Only what a run needs: the program, its content file and the register tool.
 if ! { cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" &&
        cmake --build "$here/build" -j"$(nproc)" --target talo_exe velor_txt talo-register; } >"$log" 2>&1; then

@@ -35,6 +35,7 @@
 
 #include "app/main.h"
 #include "kit/sound.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/runner.h"
 
@@ -45,10 +46,7 @@ constexpr int step_ms = 6;   // 6 ms after each
 constexpr int rest_ms = 300;  // between sequences: longer than the runtime keeps a running deadline
 constexpr int samples_per_ms = 48;  // the speaker renders at 48 kHz
 
-std::int64_t now_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t now_us() { return pf::steady_us(); }
 
 int sequences = 0;
 std::vector<double> sequence_errors_us;

@@ -44,7 +44,7 @@ int nm_so() {
       int row;
       if ((p - first_line_row) % block_rows == 0) {
         tabiee = first == natural_order_mark;
-        satr = p;
+        satr = static_cast<i16>(p);
         row = p;
       } else {
         if (first == natural_order_mark) tabiee = 1;

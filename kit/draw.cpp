@@ -30,7 +30,7 @@ int blanky() {
 }
 
 int pan(int x, int y, int x1, int y1) {
-  x3 = x1 - x - 1;
+  x3 = static_cast<i16>(x1 - x - 1);
   blanky();
   for (int row = y + 1; row <= y1 - 1; ++row) {
     con_goto(x + 1, row);
@@ -65,7 +65,7 @@ int saye(int a1, int a2, int a3) {
   static const char lower[2] = {static_cast<char>(0xDC), 0};
   put_at(a1 - 1, a2, lower);
   bla[0] = static_cast<char>(0xDF);
-  x3 = a3;
+  x3 = static_cast<i16>(a3);
   blanky();
   put_at(a1 - 1, a2 + 1, blank);
   bla[0] = ' ';

@@ -33,7 +33,7 @@ int sonnd() {
   put_at(21, 11, txt::pitch_scale);
 
   tc(14);
-  so = bar_col + std::strlen(blook);
+  so = static_cast<i16>(bar_col + std::strlen(blook));
   put_num(so - 1, value_row, f);
   put_at(bar_col, bar_row, blook);
   bla[0] = static_cast<char>(0xDF);

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace pf::audio {
 namespace {
 
@@ -40,11 +42,6 @@ class QuietStderr {
 // At the end, what is queued (a tone the program ended on, at most the
 // latency) is given this long to play before the device closes.
 constexpr int drain_max_ms = 250;
-
-std::int64_t steady_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 

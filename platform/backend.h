@@ -22,7 +22,7 @@ class Backend {
 
   // The program's clock in milliseconds since the backend was made.  The
   // headless backend keeps a virtual clock that only waits move; real
-  // backends use a monotonic clock (steady_ms()).
+  // backends use a monotonic clock (steady_us(), platform/clock.h).
   virtual std::int64_t now_ms() = 0;
 
   // Return when now_ms() has reached deadline_ms, pumping events meanwhile
@@ -54,9 +54,6 @@ class Backend {
   // when hz is 0 (requests of 18 Hz or less arrive as 0).
   virtual void speaker(std::int64_t t_ms, int hz) = 0;
 };
-
-// A monotonic millisecond clock for real backends.
-std::int64_t steady_ms();
 
 // The Unicode character a terminal backend shows for a cell's byte.
 inline char32_t cell_unicode(std::uint8_t ch) { return cp::to_unicode(ch); }

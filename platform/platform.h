@@ -36,9 +36,10 @@ void con_cursor_hidden();
 void con_cursor_underline();
 
 // ---- Keyboard -----------------------------------------------------------
-// Blocking read of one key code.  An extended key yields 0, then its scan
-// code at the next read.  Keys typed meanwhile stay queued.
-int kbd_read();
+// Blocking read of one key code, a 16-bit value as the program holds it
+// (every backend and key script gives 0..255).  An extended key yields 0,
+// then its scan code at the next read.  Keys typed meanwhile stay queued.
+std::int16_t kbd_read();
 
 // ---- PC speaker and timer -------------------------------------------------
 void spk_on(int hz);     // 18 Hz or less leaves the speaker silent

@@ -17,19 +17,10 @@ const std::uint8_t vga_palette[16][3] = {
 void render_colours(const Screen& s, std::uint8_t* colours) {
   const int cursor_cell = (s.cursor_row - 1) * screen_cols + (s.cursor_col - 1);
   for (int cell = 0; cell < screen_cells; ++cell) {
-    const std::uint8_t attr = s.attrs[cell];
-    const std::uint8_t fg = attr & 0x0F;
-    const std::uint8_t bg = (attr >> 4) & 0x07;  // bit 7 blinks, it is no bright background
-    const std::uint8_t* glyph = s.font + glyph_rows * s.chars[cell];
     const int x0 = (cell % screen_cols) * 8;
     const int y0 = (cell / screen_cols) * glyph_rows;
-    for (int gy = 0; gy < glyph_rows; ++gy) {
-      std::uint8_t bits = glyph[gy];
-      if (s.cursor_visible && cell == cursor_cell && gy >= cursor_first_row && gy <= cursor_last_row)
-        bits = 0xFF;
-      std::uint8_t* px = colours + static_cast<std::size_t>(y0 + gy) * image_width + x0;
-      for (int gx = 0; gx < 8; ++gx) px[gx] = (bits & (0x80 >> gx)) ? fg : bg;
-    }
+    draw_cell(colours + static_cast<std::size_t>(y0) * image_width + x0, image_width, s.font, s.chars[cell],
+              s.attrs[cell], true, s.cursor_visible && cell == cursor_cell);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -111,11 +110,6 @@ void screen_event() {
 
 }  // namespace
 
-std::int64_t steady_ms() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void start(const Setup& setup) {
   Session& s = session();
   s = Session{};
@@ -154,7 +148,7 @@ void trace_run(const char* line) { trace_line([&] { return trace::run_line(now_m
 
 // ---- Keyboard -----------------------------------------------------------
 
-int kbd_read() {
+std::int16_t kbd_read() {
   Session& s = session();
   screen_event();
   present();
@@ -171,7 +165,7 @@ int kbd_read() {
   ++s.keys_read;
   s.deadline_valid = false;  // the next wait counts from the key
   s.tone_started = false;
-  return code;
+  return static_cast<std::int16_t>(code);
 }
 
 // ---- Speaker and timer ----------------------------------------------------

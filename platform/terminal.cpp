@@ -20,6 +20,7 @@
 // the terminal is back, so the shell sees it).
 #include "platform/audio.h"
 #include "platform/backends.h"
+#include "platform/clock.h"
 #include "platform/keymap_term.h"
 #include "platform/terminal_text.h"
 #ifdef TALO_WITH_SDL_AUDIO
@@ -75,11 +76,6 @@ volatile std::sig_atomic_t pending_signal = 0;
 
 void on_signal(int sig) {
   if (pending_signal == 0) pending_signal = sig;
-}
-
-std::int64_t steady_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 struct TermSize {

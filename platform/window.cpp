@@ -23,6 +23,7 @@
 
 #include "platform/audio_sdl.h"
 #include "platform/backends.h"
+#include "platform/clock.h"
 #include "platform/keymap_sdl.h"
 #include "platform/png.h"
 #include "platform/window.h"
@@ -35,11 +36,6 @@ constexpr char window_title[] = "TALO";
 // A wait ends with a sleep on the microsecond clock for its last stretch,
 // since SDL's event wait counts whole milliseconds.
 constexpr std::int64_t fine_sleep_us = 2000;
-
-std::int64_t steady_us() {
-  using namespace std::chrono;
-  return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 class Window final : public Backend {
  public:
@@ -212,16 +208,9 @@ void Window::render_row(int row) {
   for (int col = 0; col < screen_cols; ++col) {
     const int cell = row * screen_cols + col;
     const std::uint8_t attr = shown_.attrs[cell];
-    const std::uint8_t fg = attr & 0x0F;
-    const std::uint8_t bg = (attr >> 4) & 0x07;
     const bool hide = cell_blinks(attr) && !blink_.chars_on;
-    const std::uint8_t* glyph = font_ + glyph_rows * shown_.chars[cell];
-    for (int gy = 0; gy < glyph_rows; ++gy) {
-      std::uint8_t bits = hide ? 0 : glyph[gy];
-      if (cursor && cell == cursor_cell && gy >= cursor_first_row && gy <= cursor_last_row) bits = 0xFF;
-      std::uint8_t* px = picture_.data() + static_cast<std::size_t>(row * glyph_rows + gy) * window::picture_w + col * 8;
-      for (int gx = 0; gx < 8; ++gx) px[gx] = (bits & (0x80 >> gx)) ? fg : bg;
-    }
+    draw_cell(picture_.data() + static_cast<std::size_t>(row * glyph_rows) * window::picture_w + col * 8,
+              window::picture_w, font_, shown_.chars[cell], attr, !hide, cursor && cell == cursor_cell);
   }
 }
 

@@ -125,7 +125,7 @@ void next_card() {
 void correct_answer() {
   const bool stepping = stt >= stepping_row;
   const int points = fx == 0 ? first_points : second_points;
-  emtt = stepping ? 2 * points : points;
+  emtt = static_cast<i16>(stepping ? 2 * points : points);
   emt = emt + emtt;
   emtez();
   tc(10);
@@ -159,7 +159,7 @@ void first_wrong_attempt() {
 }
 
 void lost_question() {
-  md = tek;
+  md = static_cast<i16>(tek);  // a bank index, 0..167
   mod();
   mood[mdd] = 1;
   fx = 0;

@@ -38,7 +38,7 @@ int navar() {
   tb(7);
   fx = 100;
   for (int c = 63; c >= 55; --c) {
-    fx = fx - c / 6;
+    fx = static_cast<i16>(fx - c / 6);
     step_tone();
     con_save(c, 6, c, 6, cell);
     if (c == 60) tb(3);
@@ -50,16 +50,16 @@ int navar() {
 
   // Down column 55 to the option's row; the marker stays there.
   tb(1);
-  for (int r = 6; r <= row; ++r) {
-    fx = fx + r;
+  for (int y = 6; y <= row; ++y) {
+    fx = static_cast<i16>(fx + y);
     step_tone();
-    con_save(55, r, 55, r, cell);
-    put_at(55, r, arrow_down);
+    con_save(55, y, 55, y, cell);
+    put_at(55, y, arrow_down);
     wait_ms(descent_step_ms);
-    if (r == row)
+    if (y == row)
       wait_ms(arrival_ms);
     else
-      con_restore(55, r, 55, r, cell);
+      con_restore(55, y, 55, y, cell);
   }
 
   // Left along the option, revealing its characters behind the marker.
@@ -71,7 +71,7 @@ int navar() {
     tb(1);
     put_at(c, row, " ");
     put_at(c - 1, row, arrow_left);
-    fx = fx - c / 10;
+    fx = static_cast<i16>(fx - c / 10);
     step_tone();
     con_attr(reveal_attr);
     const char ch = c - 15 < shown ? nam[tix][c - 15] : ' ';

@@ -87,7 +87,7 @@ void move_highlight() {
       break;
     case key_page_up:
       if (k > top) {
-        xx = xx - k;
+        xx = static_cast<i16>(xx - k);
         st = first_row;
       } else {
         xx = xx + bottom;
@@ -96,7 +96,7 @@ void move_highlight() {
       break;
     case key_page_down:
       if (k < bottom) {
-        xx = xx + bottom - k;
+        xx = static_cast<i16>(xx + bottom - k);
         st = last_row;
       } else {
         xx = xx - bottom;

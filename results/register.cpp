@@ -106,7 +106,7 @@ int writ_yaz() {
   file_seek_end(stem);
   e = file_tell(stem);
   const i32 whole = whole_end(e);
-  trr = k_pay == 1 ? 1 : done;
+  trr = static_cast<i16>(k_pay == 1 ? 1 : done);
   // A quiz continued from the results screen: lp is the progress block of
   // its record.  After a preset start lp is a position in the content file,
   // which is no progress block of this file.

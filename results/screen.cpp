@@ -119,15 +119,15 @@ bool continue_quiz() {
   name_avval[block_bytes] = '\0';
 
   const int s = written[record_stages_at] - '0';
-  marha = s;
-  ter = stage_questions * s;
-  marr = s - 1;
+  marha = static_cast<i16>(s);
+  ter = static_cast<i16>(stage_questions * s);
+  marr = static_cast<i16>(s - 1);
   number = 1;
   if (written[record_mode_at] == record_mode1_letter) {
     mor = 1;
     tik = 0;
     st = sequential_row;
-    tok = stage_questions * s;
+    tok = static_cast<i16>(stage_questions * s);
   } else {
     mor = 2;
     st = stepping_row;
@@ -138,7 +138,7 @@ bool continue_quiz() {
     tik = mode2_places[s].tik;
   }
   written[record_pass_at] = '\0';
-  emt = std::atoi(written);
+  emt = static_cast<i16>(std::atoi(written));  // at most four characters
   trr = 1;
   put_back_results_area();
   ch_18 = 1;

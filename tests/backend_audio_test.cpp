@@ -98,8 +98,9 @@ TEST(SpeakerRenderer, AKnownToneSequence) {
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(r[i].start, t0 + want[i].start_ms * samples_per_ms) << "tone " << i;
     EXPECT_EQ(r[i].length, want[i].ms * samples_per_ms) << "tone " << i;
-    const double hz = r[i].crossings / 2.0 / (want[i].ms / 1000.0);
-    EXPECT_NEAR(hz, want[i].hz, 2 * 1000.0 / want[i].ms) << "tone " << i;
+    const double seconds = static_cast<double>(want[i].ms) / 1000.0;
+    const double hz = r[i].crossings / 2.0 / seconds;
+    EXPECT_NEAR(hz, want[i].hz, 2 / seconds) << "tone " << i;
   }
   EXPECT_NEAR(r[0].peak, pf::audio::full_volume_amplitude, pf::audio::full_volume_amplitude / 20);
   EXPECT_TRUE(sp.idle());

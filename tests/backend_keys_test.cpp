@@ -8,7 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/keymap.h"
-#include "textentry/entry.h"
+#include "tests/key_table.h"
 #ifdef TALO_WITH_WINDOW
 #include "platform/keymap_sdl.h"
 #endif
@@ -30,13 +30,7 @@ std::string show(const Codes& c) {
 
 // ---- Persian letters ----------------------------------------------------
 
-// The base letter that the program's own key table types for key code k
-// (through the code page), or 0 when the key types no letter.
-char32_t letter_typed_by(char k) {
-  for (int p = 0; p < 90; ++p)
-    if (talo::engl[p] == k) return cp::table[static_cast<std::uint8_t>(talo::fars[p])].letter;
-  return 0;
-}
+using tests::key_table::letter_typed_by;
 
 // The standard Persian layout, unshifted keys row by row, and the keys at
 // their places on a US keyboard.
@@ -67,8 +61,8 @@ TEST(PersianLetters, EachTypesItselfThroughTheProgramsKeyTable) {
 }
 
 TEST(PersianLetters, EveryLetterOfTheKeyTableIsReached) {
-  for (int p = 0; p < 90; ++p) {
-    const char32_t letter = cp::table[static_cast<std::uint8_t>(talo::fars[p])].letter;
+  for (int p = 0; p < tests::key_table::end; ++p) {
+    const char32_t letter = cp::table[tests::key_table::byte_at(p)].letter;
     if (!letter) continue;
     const char k = pf::keys::persian_letter_key(letter);
     EXPECT_NE(k, 0) << "letter " << static_cast<int>(letter) << " of table position " << p;

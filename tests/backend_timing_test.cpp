@@ -115,7 +115,7 @@ class SimBackend : public pf::Backend {
   void catch_up() {
     // Chunk k is rendered when the device's clock reaches its start.
     const std::int64_t chunks_due =
-        static_cast<std::int64_t>(real_us_ * device_rate_ * pf::audio::sample_rate_hz / 1e6) /
+        static_cast<std::int64_t>(static_cast<double>(real_us_) * device_rate_ * pf::audio::sample_rate_hz / 1e6) /
             Output::chunk_samples + 1;
     std::int16_t buf[Output::chunk_samples];
     for (; chunks_done_ < chunks_due; ++chunks_done_) {

@@ -14,6 +14,8 @@
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
+#include "tests/hex_bytes.h"
+#include "tests/key_table.h"
 #include "tests/screen_helpers.h"
 #include "textentry/entry.h"
 #include "tools/textconv/textconv.h"
@@ -22,16 +24,8 @@ using namespace talo;
 
 namespace {
 
-std::string hex(const std::string& b) {
-  std::string out;
-  char buf[4];
-  for (char ch : b) {
-    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(ch));
-    if (!out.empty()) out += ' ';
-    out += buf;
-  }
-  return out;
-}
+using tests::hex;
+using tests::key_table::key_of;
 
 // A key script's quoted string: the codes of the characters of text.
 std::string quoted(const std::string& text) { return '"' + text + '"'; }
@@ -142,29 +136,24 @@ TEST(Editor, KeySequences) {
       {R"(200 "q")", "AD", "AD", 41},
       {R"(Up "q")", "AD", "AD", 41},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.keys);
-    const pf::KeyScript keys = pf::parse_key_script(c.keys);
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.keys);
+    const pf::KeyScript keys = pf::parse_key_script(test_case.keys);
     ASSERT_EQ(keys.error, "");
     Session session(keys.codes);
     type_into_name_entry();
-    EXPECT_EQ(hex(jos), c.text);
+    EXPECT_EQ(hex(jos), test_case.text);
     EXPECT_EQ(trr, static_cast<int>(std::string(jos).size()));
     // The field: columns 22 to 43 blank but for the text ending at 42.
     std::string field;
     for (int col = 22; col <= 43; ++col) field += static_cast<char>(tests::screen_ch(col, 17));
-    const std::string cells = [&] {
-      std::string b;
-      std::istringstream in(c.cells);
-      for (std::string t; in >> t;) b += static_cast<char>(std::stoi(t, nullptr, 16));
-      return b;
-    }();
+    const std::string cells = tests::bytes(test_case.cells);
     const std::string expected = std::string(21 - cells.size(), ' ') + cells + " ";
     EXPECT_EQ(hex(field), hex(expected));
-    EXPECT_EQ(pf::screen().cursor_col, c.cursor);
+    EXPECT_EQ(pf::screen().cursor_col, test_case.cursor);
     EXPECT_EQ(pf::screen().cursor_row, 17);
-    EXPECT_EQ(oe, c.cursor);
-    EXPECT_EQ(session.clicks(), c.clicks);
+    EXPECT_EQ(oe, test_case.cursor);
+    EXPECT_EQ(session.clicks(), test_case.clicks);
   }
 }
 
@@ -183,22 +172,6 @@ TEST(Editor, ParityOfATablePosition) {
 // the editor shapes a typed word finished with Space.
 
 namespace {
-
-// The editor key of each letter (the joining key where there are two).
-char key_of(char32_t letter) {
-  switch (letter) {
-    case U'ض': return 'q'; case U'ص': return 'w'; case U'ث': return 'e'; case U'ق': return 'r';
-    case U'ف': return 't'; case U'غ': return 'y'; case U'ع': return 'u'; case U'ه': return 'i';
-    case U'خ': return 'o'; case U'ح': return 'p'; case U'ج': return '['; case U'چ': return '/';
-    case U'ش': return 'a'; case U'س': return 's'; case U'ی': return 'd'; case U'ب': return 'f';
-    case U'ل': return 'g'; case U'ا': return 'h'; case U'ت': return 'j'; case U'ن': return 'k';
-    case U'م': return 'l'; case U'ک': return ';'; case U'گ': return 'z'; case U'ظ': return '\'';
-    case U'ز': return 'c'; case U'ر': return 'v'; case U'پ': return 'n'; case U'و': return ',';
-    case U'ژ': return 'm'; case U'ء': return '.'; case U'ؤ': return '}'; case U'ئ': return ']';
-    case U' ': return ' ';
-    default: return 0;  // also the letters typed with digit keys and with x and 4
-  }
-}
 
 // Types the keys through edit_kol as the dialog hands them over, into the
 // empty field.
@@ -220,9 +193,12 @@ std::string typed(const std::string& keys) {
 }  // namespace
 
 TEST(Editor, TypedWordsMatchTheConverter) {
-  // Every letter with a key that is no digit, x or 4, at the start, in the
+  // Every letter, typed with the key of its first place in the program's
+  // key table (the joining form where there are two), at the start, in the
   // middle and at the end of a word, alone, after joining and non-joining
-  // letters; and a few short phrases.
+  // letters; and a few short phrases.  Hamza on yeh only inside a word: its
+  // first key, 4, types the joining form, which Space leaves as it is (see
+  // KeySequences); at a word's end it is typed with ] instead.
   const char* words[] = {
       "ضرب", "فضا", "حوض", "مریض", "صبح", "قصه", "رقص", "خاص", "ثابت", "مثلث", "اثر", "ث",
       "قمر", "عمیق", "افق", "نقشه", "ق", "کف", "برف", "صاف", "ف",
@@ -237,6 +213,8 @@ TEST(Editor, TypedWordsMatchTheConverter) {
       "سال", "قلب", "فلز", "لاله", "کلاس", "بلا", "لا", "ال", "ل", "کم", "علم",
       "نام", "م", "نور", "زمان", "من", "سنگ", "این", "ن", "سلام", "فلات", "علامت",
       "روز", "ژاله", "وزن", "مژه", "مؤمن", "ا", "و", "سوا", "زرین",
+      "درد", "بد", "دور", "د", "ذره", "لذت", "ذ", "طول", "خط", "مطالعه", "ط",
+      "آب", "آسمان", "مآب", "آ", "رئیس", "پائیز", "سائل", "هوائی",
       "کهکشان راه شیری", "ماه و زمین", "نور ستارگان",
   };
   Session session;
@@ -257,3 +235,5 @@ TEST(Editor, TypedWordsMatchTheConverter) {
     EXPECT_EQ(hex(typed(keys)), hex(expected)) << w << " typed as \"" << keys << "\"";
   }
 }
+
+

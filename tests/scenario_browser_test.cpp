@@ -5,7 +5,6 @@
 // that ends early or is gone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,14 +12,13 @@
 #include "app/main.h"
 #include "browser/browser.h"
 #include "content/layout.h"
-#include "platform/headless.h"
 #include "platform/runtime.h"
+#include "tests/inprocess.h"
 #include "tests/scenario_support.h"
 #include "tests/screen_helpers.h"
 
 using namespace talo;
 
-namespace fs = std::filesystem;
 using scenario::Installed;
 using scenario::Outcome;
 using scenario::Screen;
@@ -154,10 +152,7 @@ TEST(QuestionBrowser, WindowFrameAndShadow) {
   EXPECT_FALSE(s.cursor_visible);
 
   // Blue panel, yellow frame on columns 11 and 55, rows 5 and 21.
-  EXPECT_EQ(s.ch(11, 5), 0xC9);
-  EXPECT_EQ(s.ch(55, 5), 0xBB);
-  EXPECT_EQ(s.ch(11, 21), 0xC8);
-  EXPECT_EQ(s.ch(55, 21), 0xBC);
+  EXPECT_EQ(tests::corners(s, 11, 5, 55, 21), tests::double_frame_corners);
   for (int col = 12; col <= 54; ++col) {
     EXPECT_EQ(s.ch(col, 5), 0xCD);
     EXPECT_EQ(s.ch(col, 21), 0xCD);
@@ -274,7 +269,7 @@ TEST(QuestionBrowser, WhereEachLineOfAQuestionLands) {
     Installed box(file);
     Outcome run = box.run(open_browser);
     const Screen& s = run.last_screen();
-    for (int r = 0; r < 5; ++r) expect_row(s, 11 + r, file, c.rows[r]);
+    for (int k = 0; k < 5; ++k) expect_row(s, 11 + k, file, c.rows[k]);
     // The blocks around it keep their own order: the mark does not carry over.
     expect_row(s, 6, file, {0, 0});
     for (int i = 1; i <= 4; ++i) expect_row(s, 11 - i, file, {0, i});
@@ -347,28 +342,7 @@ TEST(QuestionBrowser, EscClosesWithTheCurtainAndLeavesTheMenuAsItWas) {
 
 namespace {
 
-class InProcess {
- public:
-  InProcess() : old_cwd_(fs::current_path()) {
-    fs::current_path(box_.cwd());
-    reset_program_state();
-    pf::Setup setup;
-    setup.backend = &headless_;
-    setup.drive_c = box_.drive_c().string();
-    pf::start(setup);
-  }
-  ~InProcess() {
-    pf::finish(0, "test over");
-    fs::current_path(old_cwd_);
-  }
-  void content(const std::string& bytes) { box_.install_content_bytes(bytes); }
-  void remove_content() { fs::remove(box_.cwd() / "VELOR.TXT"); }
-
- private:
-  scenario::Sandbox box_;
-  fs::path old_cwd_;
-  pf::Headless headless_;
-};
+using inproc::InProcess;
 
 std::string row_text(int row, int col, int n) {
   return tests::screen_text(col, row, n);
@@ -386,8 +360,7 @@ TEST(QuestionReader, LinesBeyondTheEndOfTheFileOrWithoutAFileAreBlank) {
   // The file ends 10 bytes into question 166's record: question 165 is
   // whole, 166 has 10 bytes of its question line, 167 nothing.
   const std::string whole = browser_content();
-  InProcess p;
-  p.content(whole.substr(0, question_offset(166) + 10));
+  InProcess p(whole.substr(0, question_offset(166) + 10));
   fill_junk();
   l = questions_at;
   u = 165;

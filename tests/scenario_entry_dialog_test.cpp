@@ -15,10 +15,7 @@ bool dialog_shown(const Screen& s) {
 }
 
 void expect_window(const Screen& s, int fg, int bg, int field_bg, int shadow_fg, int shadow_bg) {
-  EXPECT_EQ(s.ch(16, 7), 0xC9);
-  EXPECT_EQ(s.ch(49, 7), 0xBB);
-  EXPECT_EQ(s.ch(16, 20), 0xC8);
-  EXPECT_EQ(s.ch(49, 20), 0xBC);
+  EXPECT_EQ(tests::corners(s, 16, 7, 49, 20), tests::double_frame_corners);
   EXPECT_EQ(s.at(16, 7), attr(fg, bg));
   EXPECT_EQ(s.at(30, 19), attr(fg, bg));
   EXPECT_EQ(s.text(20, 9, 26), std::string(txt::entry_line1, 26));

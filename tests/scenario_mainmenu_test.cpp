@@ -42,10 +42,7 @@ TEST(MainWindow, EveryElementInItsPlaceAndColours) {
   EXPECT_FALSE(s.cursor_visible);
 
   // Frame, yellow on cyan.
-  EXPECT_EQ(s.ch(8, 2), 0xC9);
-  EXPECT_EQ(s.ch(74, 2), 0xBB);
-  EXPECT_EQ(s.ch(8, 23), 0xC8);
-  EXPECT_EQ(s.ch(74, 23), 0xBC);
+  EXPECT_EQ(tests::corners(s, 8, 2, 74, 23), tests::double_frame_corners);
   for (int col = 9; col <= 73; ++col) {
     EXPECT_EQ(s.ch(col, 2), 0xCD);
     EXPECT_EQ(s.ch(col, 23), 0xCD);

@@ -32,10 +32,7 @@ struct Layout {
 };
 
 void expect_window(const Screen& s, const Layout& l) {
-  EXPECT_EQ(s.ch(13, l.frame_top), 0xC9);
-  EXPECT_EQ(s.ch(54, l.frame_top), 0xBB);
-  EXPECT_EQ(s.ch(13, l.frame_bottom), 0xC8);
-  EXPECT_EQ(s.ch(54, l.frame_bottom), 0xBC);
+  EXPECT_EQ(tests::corners(s, 13, l.frame_top, 54, l.frame_bottom), tests::double_frame_corners);
   EXPECT_EQ(s.at(13, l.frame_top), attr(15, 0));
   EXPECT_EQ(s.bg(30, l.frame_top + 1), 0);
   // The shadow: column 12 and the row below the frame.

@@ -15,10 +15,7 @@ TEST(QuizCard, WindowCaptionsAndFirstCard) {
 
   // Blue window, white frame on columns 11 and 56, rows 4 and 21, shadow
   // dark grey on cyan.
-  EXPECT_EQ(s.ch(11, 4), 0xC9);
-  EXPECT_EQ(s.ch(56, 4), 0xBB);
-  EXPECT_EQ(s.ch(11, 21), 0xC8);
-  EXPECT_EQ(s.ch(56, 21), 0xBC);
+  EXPECT_EQ(tests::corners(s, 11, 4, 56, 21), tests::double_frame_corners);
   EXPECT_EQ(s.at(11, 4), attr(15, 1));
   EXPECT_EQ(s.ch(10, 4), 0xDC);
   EXPECT_EQ(s.at(10, 4), attr(8, 3));

@@ -33,10 +33,7 @@ TEST(QuizMenu, WindowItemsAndShadows) {
   const Screen& s = run.at(script, "menu");
 
   // Green panel, light cyan double frame on columns 32 and 56, rows 12 and 20.
-  EXPECT_EQ(s.ch(32, 12), 0xC9);
-  EXPECT_EQ(s.ch(56, 12), 0xBB);
-  EXPECT_EQ(s.ch(32, 20), 0xC8);
-  EXPECT_EQ(s.ch(56, 20), 0xBC);
+  EXPECT_EQ(tests::corners(s, 32, 12, 56, 20), tests::double_frame_corners);
   EXPECT_EQ(s.at(32, 12), attr(11, 2));
   EXPECT_EQ(s.at(44, 13), attr(11, 2));
   // The window's shadow: dark grey on blue down column 31, its bottom row

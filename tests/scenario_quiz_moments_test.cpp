@@ -10,10 +10,7 @@ namespace {
 void expect_first_attempt_notice(const Screen& s, int frame_colour) {
   // Brown panel on columns 18 to 49 of rows 9 to 17, framed in the text
   // colour in force, the notice in white, the shadow dark grey on blue.
-  EXPECT_EQ(s.ch(18, 9), 0xC9);
-  EXPECT_EQ(s.ch(49, 9), 0xBB);
-  EXPECT_EQ(s.ch(18, 17), 0xC8);
-  EXPECT_EQ(s.ch(49, 17), 0xBC);
+  EXPECT_EQ(tests::corners(s, 18, 9, 49, 17), tests::double_frame_corners);
   EXPECT_EQ(s.at(18, 9), attr(frame_colour, 6));
   EXPECT_EQ(s.at(49, 13), attr(frame_colour, 6));
   EXPECT_EQ(s.bg(30, 11), 6);

@@ -14,10 +14,7 @@ const char* const banners[7] = {txt::banner1, txt::banner2, txt::banner3, txt::b
 void expect_stage_text_window(const Screen& s, int block) {
   // Black, white frame on columns 10 and 73, rows 8 and 21, the prompt on
   // its bottom line, the shadow dark grey on cyan.
-  EXPECT_EQ(s.ch(10, 8), 0xC9);
-  EXPECT_EQ(s.ch(73, 8), 0xBB);
-  EXPECT_EQ(s.ch(10, 21), 0xC8);
-  EXPECT_EQ(s.ch(73, 21), 0xBC);
+  EXPECT_EQ(tests::corners(s, 10, 8, 73, 21), tests::double_frame_corners);
   EXPECT_EQ(s.at(10, 8), attr(15, 0));
   EXPECT_EQ(s.bg(40, 15), 0);
   EXPECT_EQ(s.text(29, 21, 25), std::string(txt::stage_prompt, 25));

@@ -68,10 +68,7 @@ std::string reading_content() {
 // ---- Checks of the viewer window ----------------------------------------------
 
 void expect_window_frame(const Screen& s) {
-  EXPECT_EQ(s.ch(3, 2), 0xC9);
-  EXPECT_EQ(s.ch(78, 2), 0xBB);
-  EXPECT_EQ(s.ch(3, 24), 0xC8);
-  EXPECT_EQ(s.ch(78, 24), 0xBC);
+  EXPECT_EQ(tests::corners(s, 3, 2, 78, 24), tests::double_frame_corners);
   for (int row = 3; row <= 23; ++row) {
     EXPECT_EQ(s.ch(3, row), 0xBA);
     EXPECT_EQ(s.ch(78, row), 0xBA);
@@ -269,10 +266,7 @@ TEST(SubjectGrid, PanelFrameShadowsAndNames) {
   EXPECT_FALSE(s.cursor_visible);
 
   // Green panel, white frame.
-  EXPECT_EQ(s.ch(11, 4), 0xC9);
-  EXPECT_EQ(s.ch(54, 4), 0xBB);
-  EXPECT_EQ(s.ch(11, 21), 0xC8);
-  EXPECT_EQ(s.ch(54, 21), 0xBC);
+  EXPECT_EQ(tests::corners(s, 11, 4, 54, 21), tests::double_frame_corners);
   for (int col = 12; col <= 53; ++col) {
     EXPECT_EQ(s.ch(col, 4), 0xCD);
     EXPECT_EQ(s.ch(col, 21), 0xCD);

@@ -168,16 +168,16 @@ TEST_F(Register, RecordBytesPassFlagAndModeLetter) {
       {16, 7, 3360, "3360Z 7"},  // every answer right at the first attempt
       {14, 1, -15, "-15  M1"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.written);
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.written);
     put(presets());
-    quiz(c.row, c.done + 1, c.score);
+    quiz(test_case.row, test_case.done + 1, test_case.score);
     k_pay = 1;  // a full record whatever the stage: the end dialog's store
     trr = 1;
     writ_yaz();
     EXPECT_EQ(yaz, 1);
     ASSERT_EQ(bytes().size(), 108u);
-    EXPECT_EQ(bytes().substr(81), stored(std::string(c.written).substr(0, 7), "Parisa"));
+    EXPECT_EQ(bytes().substr(81), stored(std::string(test_case.written).substr(0, 7), "Parisa"));
   }
   // The example of a stored record: its bytes 20..26.
   EXPECT_EQ(stored("120  M3", "Parisa").substr(20), "3M  021");
@@ -414,11 +414,11 @@ TEST_F(Register, StorePathOfTheEndDialog) {
       {"Nasi   ", false, false, 0},  // 4 characters
       {"Nasim", false, false, 1},   // left with Esc: nothing written, the quiz closed all the same
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.jos);
+  for (const Case& test_case : cases) {
+    SCOPED_TRACE(test_case.jos);
     put(presets());
-    std::strcpy(jos, c.jos);
-    std::strcpy(name_avval, c.accepted ? held("Nasim").c_str() : "");
+    std::strcpy(jos, test_case.jos);
+    std::strcpy(name_avval, test_case.accepted ? held("Nasim").c_str() : "");
     stt = 14;
     marha = 3;
     emt = 380;
@@ -426,10 +426,10 @@ TEST_F(Register, StorePathOfTheEndDialog) {
     wor = 0;
     ter = 50;
     nul_jos();
-    EXPECT_EQ(bazga, c.bazga);
-    EXPECT_EQ(bytes(), c.stored ? presets() + stored("380  M2", "Nasim") : presets());
-    EXPECT_EQ(k_pay, c.bazga == 1 ? 0 : 1);
-    EXPECT_EQ(ter, c.bazga == 1 ? 0 : 50);  // cas_27 closed the quiz
+    EXPECT_EQ(bazga, test_case.bazga);
+    EXPECT_EQ(bytes(), test_case.stored ? presets() + stored("380  M2", "Nasim") : presets());
+    EXPECT_EQ(k_pay, test_case.bazga == 1 ? 0 : 1);
+    EXPECT_EQ(ter, test_case.bazga == 1 ? 0 : 50);  // cas_27 closed the quiz
   }
   // A store that fails clicks and is not taken as stored.
   put(presets());

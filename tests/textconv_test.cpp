@@ -16,31 +16,15 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tests/hex_bytes.h"
+#include "tests/key_table.h"
 #include "tools/textconv/textconv.h"
 
 namespace {
 
+using tests::bytes;
+using tests::hex;
 using textconv::Align;
-
-// "AE 8F 20" -> bytes.
-std::string bytes(std::string_view hex) {
-  std::string out;
-  std::istringstream in{std::string(hex)};
-  std::string tok;
-  while (in >> tok) out += static_cast<char>(std::stoi(tok, nullptr, 16));
-  return out;
-}
-
-std::string hex(std::string_view b) {
-  std::string out;
-  char buf[4];
-  for (char c : b) {
-    std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(c));
-    if (!out.empty()) out += ' ';
-    out += buf;
-  }
-  return out;
-}
 
 std::string visual(std::string_view text) {
   std::string error;
@@ -52,44 +36,14 @@ std::string visual(std::string_view text) {
 std::string logical(std::string_view text) { return textconv::reverse(visual(text)); }
 
 // ---------------------------------------------------------------------------
-// A reference model of the name editor's insertions: the key table and the
-// shaping of a key typed at the end of the text, with the capacity of 19.
+// A reference model of the name editor's insertions: the shaping of a key
+// typed at the end of the text, on the program's key table, with the
+// capacity of 19.
 
-struct KeyEntry {
-  char key;
-  unsigned char code;
-};
-
-// Positions 0 to 89; position 90 is the end (no match).
-const KeyEntry key_table[90] = {
-    {'1', 0x2F}, {'2', 0x8F}, {'`', 0x8E}, {'\x8F', 0x20}, {'\x8E', 0x20}, {' ', 0x20},
-    {'y', 0xE5}, {'Y', 0xE7}, {'7', 0xE6}, {'C', 0xE8}, {'u', 0xE1}, {'U', 0xE3},
-    {'8', 0xE2}, {'V', 0xE4}, {'q', 0xAD}, {'Q', 0xAE}, {'w', 0xAB}, {'W', 0xAC},
-    {'a', 0xA9}, {'A', 0xAA}, {'s', 0xA7}, {'S', 0xA8}, {'e', 0x99}, {'E', 0x99},
-    {'t', 0xE9}, {'T', 0xE9}, {';', 0xEC}, {':', 0xEC}, {'n', 0xED}, {'N', 0xED},
-    {'z', 0x97}, {'Z', 0x97}, {'j', 0x98}, {'J', 0x98}, {'f', 0x96}, {'F', 0x96},
-    {'r', 0xEA}, {'R', 0xEB}, {'i', 0xF7}, {'I', 0xF9}, {'9', 0xF8}, {'0', 0xFA},
-    {'o', 0xA0}, {'O', 0xA1}, {'p', 0x9E}, {'P', 0x9F}, {'[', 0x9A}, {'{', 0x9B},
-    {'/', 0x9C}, {'?', 0x9D}, {'d', 0xFB}, {'D', 0xFC}, {'g', 0xEF}, {'G', 0xF0},
-    {'k', 0xF3}, {'K', 0xF4}, {'l', 0xF1}, {'L', 0xF2}, {'x', 0x94}, {'\'', 0x91},
-    {'4', 0xAF}, {'X', 0xFE}, {'3', 0xE0}, {'.', 0xA5}, {'h', 0x92}, {'c', 0xA6},
-    {'H', 0x93}, {'6', 0xA2}, {'5', 0xA3}, {'b', 0xEE}, {'}', 0xF6}, {'v', 0xA4},
-    {']', 0x95}, {',', 0xF5}, {'-', 0x2D}, {'=', 0x3D}, {'m', 0x8C}, {'B', 0xA3},
-    {'M', 0x95}, {'&', 0x26}, {'!', 0x21}, {'$', 0x24}, {'*', 0x2A}, {'(', 0x28},
-    {')', 0x29}, {'_', 0x5F}, {'+', 0x2B}, {'|', 0x7C}, {'~', 0xC4}, {'@', 0x40},
-};
-
-int key_position(int key_code) {
-  for (int p = 0; p < 90; ++p)
-    if (static_cast<signed char>(key_table[p].key) == key_code) return p;
-  return 90;
-}
-
-int byte_position(int b) {
-  for (int p = 0; p < 90; ++p)
-    if (key_table[p].code == b) return p;
-  return 90;
-}
+using tests::key_table::byte_at;
+using tests::key_table::byte_position;
+using tests::key_table::end;
+using tests::key_table::key_position;
 
 bool joining_position(int q) { return q % 2 == 0 && q >= 6 && q <= 60; }
 
@@ -102,12 +56,12 @@ std::string type_keys(std::string_view keys, std::size_t capacity = 19) {
     if (d == ' ' && text.empty()) continue;  // click: no blank at the start
     if (text.size() >= capacity) continue;   // click: the field is full
     int p = key_position(d);
-    std::string group = p == 90 ? "" : std::string(1, static_cast<char>(key_table[p].code));
+    std::string group = p == end ? "" : std::string(1, static_cast<char>(byte_at(p)));
     std::string head = text;
-    const int q = head.empty() ? 90 : byte_position(static_cast<unsigned char>(head.back()));
+    const int q = head.empty() ? end : byte_position(static_cast<unsigned char>(head.back()));
     if ((p == 6 || p == 10 || p == 38 || p == 64) && joining_position(q)) {
       p += 2;
-      group = std::string(1, static_cast<char>(key_table[p].code));
+      group = std::string(1, static_cast<char>(byte_at(p)));
       if (group == "\x93" && head.back() == '\xEF') {
         head.pop_back();
         group = "\xEE";
@@ -116,7 +70,7 @@ std::string type_keys(std::string_view keys, std::size_t capacity = 19) {
     if (group == " ") {
       if (q % 2 == 0 && q >= 6 && q <= 56) {
         if (q == 50) {
-          const int r = head.size() < 2 ? 90 : byte_position(static_cast<unsigned char>(head[head.size() - 2]));
+          const int r = head.size() < 2 ? end : byte_position(static_cast<unsigned char>(head[head.size() - 2]));
           head.pop_back();
           if (r % 2 == 1 || r > 62) {
             group = "\xFE";
@@ -128,7 +82,7 @@ std::string type_keys(std::string_view keys, std::size_t capacity = 19) {
         } else {
           head.pop_back();
           p = q + 1;
-          group = std::string(1, static_cast<char>(key_table[p].code));
+          group = std::string(1, static_cast<char>(byte_at(p)));
         }
       } else {
         group.clear();

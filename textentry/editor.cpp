@@ -42,8 +42,8 @@ int position_of(char b) {
 
 // 0 for an even table position, 1 for an odd one.
 int parity(int q) {
-  ere = q;
-  ero = q;
+  ere = static_cast<i16>(q);
+  ero = static_cast<i16>(q);
   moud();
   return ere;
 }
@@ -82,7 +82,7 @@ int edit_kol() {
   if (length < toul) {
     int p = 0;
     while (p < table_end && static_cast<signed char>(engl[p]) != d) ++p;
-    entry_state.pz = p;
+    entry_state.pz = static_cast<i16>(p);
     c[0] = p == table_end ? '\0' : fars[p];
     c[1] = '\0';
     edit_hosh2();
@@ -108,7 +108,7 @@ int edit_hosh2() {
   const bool backspace = d == key_backspace;
 
   if (!del && !backspace) {
-    entry_state.hz = std::strlen(n_mos);
+    entry_state.hz = static_cast<i16>(std::strlen(n_mos));
     edit_housh();
     const std::size_t head_len = std::strlen(n_mos), group_len = std::strlen(c);
     std::memcpy(n_mos + head_len, c, group_len + 1);
@@ -137,12 +137,12 @@ int edit_hosh2() {
   std::memcpy(jos, n_mos, head_len);
   std::memcpy(jos + head_len, jos1, tail_len + 1);
   reverse_text(jos);
-  trr = std::strlen(jos);
+  trr = static_cast<i16>(std::strlen(jos));
   con_goto(oc - trr + 1, od);
   con_write(jos);
   reverse_text(jos);
 
-  oe = oc - static_cast<int>(std::strlen(n_mos));
+  oe = static_cast<i16>(oc - static_cast<int>(std::strlen(n_mos)));
   con_goto(oe, od);
   return 0;
 }
@@ -152,7 +152,7 @@ int edit_housh() {
   auto& last = entry_state.qz;  // Q, the position of the head's last byte
   auto& before = entry_state.rz;  // R, the position of the byte before a yeh
   int len = static_cast<int>(std::strlen(n_mos));
-  last = len > 0 ? position_of(n_mos[len - 1]) : table_end;
+  last = static_cast<i16>(len > 0 ? position_of(n_mos[len - 1]) : table_end);
 
   // Four-form letters and alef take their next form after a joining letter;
   // lam followed by alef becomes the single lam-alef byte.
@@ -171,7 +171,7 @@ int edit_housh() {
   if (c[0] == ' ' && c[1] == '\0') {
     if (parity(last) == 0 && last >= 6 && last <= 56) {
       if (last == yeh_joining) {
-        before = len >= 2 ? position_of(n_mos[len - 2]) : table_end;
+        before = static_cast<i16>(len >= 2 ? position_of(n_mos[len - 2]) : table_end);
         if (parity(before) == 1 || before > 62) {
           c[0] = yeh_alone;
           pos = before;

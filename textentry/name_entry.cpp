@@ -63,7 +63,7 @@ void enter() {
   std::strcpy(name, jos);
   for (int k = static_cast<int>(std::strlen(name)) - 1; k >= 1 && name[k] == ' '; --k) name[k] = '\0';
   const int length = static_cast<int>(std::strlen(name));
-  number = length;
+  number = static_cast<i16>(length);
 
   if (length < shortest_name && (k_pay > 0 || st == results_row)) {
     sond();

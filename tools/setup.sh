@@ -14,7 +14,7 @@ run_packages=(
 )
 # The tests, the checks and the sanitizer and fuzz builds.
 test_packages=(
-  clang libclang-rt-14-dev clang-tidy cppcheck
+  clang libclang-rt-14-dev clang-tidy clang-format cppcheck
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick tmux openbox
   dpkg-dev desktop-file-utils appstream man-db

@@ -1,0 +1,17 @@
+# The platform core's sources, in three parts, for every build that compiles
+# it: the native build (platform/CMakeLists.txt), the fuzz targets and the
+# web build.  Paths are absolute.
+#
+#   TALO_PLATFORM_SERVICES  the console, the clock and the speaker, the
+#                           files, the command interpreter, the key scripts
+#   TALO_PLATFORM_TRACE     the trace lines of a run
+#   TALO_PLATFORM_PICTURES  the PNG pictures of the screen and the loader of
+#                           the modules (the PNG encoder is one); the web
+#                           build draws the screen itself and has neither
+get_filename_component(talo_platform_dir ${CMAKE_CURRENT_LIST_DIR}/../platform ABSOLUTE)
+set(TALO_PLATFORM_SERVICES)
+foreach(source console.cpp runtime.cpp files.cpp command.cpp keyscript.cpp)
+  list(APPEND TALO_PLATFORM_SERVICES ${talo_platform_dir}/${source})
+endforeach()
+set(TALO_PLATFORM_TRACE ${talo_platform_dir}/trace.cpp)
+set(TALO_PLATFORM_PICTURES ${talo_platform_dir}/png.cpp ${talo_platform_dir}/modules.cpp)
