@@ -90,7 +90,10 @@ double percentile(std::vector<double> v, double p) {
 // One keep-alive connection sending one request at a time.
 struct Device : std::enable_shared_from_this<Device> {
   Device(asio::io_context& io, const Options& o, int k)
-      : stream(io), timer(io), options(o), id("bench-dev-" + std::to_string(100000 + k)),
+      : stream(io),
+        timer(io),
+        options(o),
+        id("bench-dev-" + std::to_string(100000 + k)),
         name("pupil-" + std::to_string(k)) {}
   beast::tcp_stream stream;
   asio::steady_timer timer;
@@ -176,8 +179,8 @@ int steady(const Options& o) {
   std::printf("request to acknowledgement: p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(all, 0.5),
               percentile(all, 0.99), all.empty() ? 0.0 : *std::max_element(all.begin(), all.end()));
   if (o.pid)
-    std::printf("server: peak RSS %.1f MB, CPU %.3f of a core over %.0f s\n", peak_rss_kb(o.pid) / 1024.0,
-                (cpu_seconds(o.pid) - cpu0) / wall, wall);
+    std::printf("server: peak RSS %.1f MB, CPU %.3f of a core over %.0f s\n",
+                static_cast<double>(peak_rss_kb(o.pid)) / 1024.0, (cpu_seconds(o.pid) - cpu0) / wall, wall);
   return sent == acked ? 0 : 1;
 }
 
@@ -199,7 +202,8 @@ int push(const Options& o) {
     const std::string id = c->id + "-" + std::to_string(device);
     std::vector<std::string> events;
     const long first = c->sent / 16 * o.batch + 1;
-    for (long s = first; s < first + o.batch; ++s) events.push_back(answer_json(s, 1 + static_cast<int>(s % 168), c->name));
+    for (long s = first; s < first + o.batch; ++s)
+      events.push_back(answer_json(s, 1 + static_cast<int>(s % 168), c->name));
     ++c->sent;
     c->send(body(id, events), [&, c](bool ok) {
       if (ok) stored += o.batch;
@@ -211,10 +215,10 @@ int push(const Options& o) {
   io.run();
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("connections %d, %d events a request, %.1f s\n", o.connections, o.batch, wall);
-  std::printf("events stored %ld: %.0f events/s; request p50 %.1f ms, p99 %.1f ms\n", stored, stored / wall,
-              percentile(latencies, 0.5), percentile(latencies, 0.99));
+  std::printf("events stored %ld: %.0f events/s; request p50 %.1f ms, p99 %.1f ms\n", stored,
+              static_cast<double>(stored) / wall, percentile(latencies, 0.5), percentile(latencies, 0.99));
   if (o.pid)
-    std::printf("server: peak RSS %.1f MB, CPU %.2f cores\n", peak_rss_kb(o.pid) / 1024.0,
+    std::printf("server: peak RSS %.1f MB, CPU %.2f cores\n", static_cast<double>(peak_rss_kb(o.pid)) / 1024.0,
                 (cpu_seconds(o.pid) - cpu0) / wall);
   return 0;
 }

@@ -114,21 +114,24 @@ App::~App() { slow_.join(); }
 void App::handle(Request& req, const Peer& peer, Reply reply) {
   std::vector<std::string> seg;
   bool slash = false;
-  if (!split_path(req.target(), &seg, &slash)) return reply(error_response(req, http::status::not_found, "no such page"));
+  if (!split_path(req.target(), &seg, &slash))
+    return reply(error_response(req, http::status::not_found, "no such page"));
 
   if (seg.empty()) return reply(redirect(req, http::status::see_other, "/teacher/"));
 
   if (seg.size() == 1 && seg[0] == "status" && !slash) {
     if (!is_get(req)) return reply(error_response(req, http::status::method_not_allowed, "GET only"));
     const bool ok = store_.healthy();
-    return reply(json_response(req, http::status::ok,
-                               {{"ok", true}, {"version", config_.version}, {"store", {{"ok", ok}, {"kind", store_.kind()}}}}));
+    return reply(
+        json_response(req, http::status::ok,
+                      {{"ok", true}, {"version", config_.version}, {"store", {{"ok", ok}, {"kind", store_.kind()}}}}));
   }
 
   if (seg[0] == "api") {
     if (seg.size() == 4 && seg[1] == "v1" && seg[3] == "events" && !slash) {
       if (!valid_class_name(seg[2])) return reply(error_response(req, http::status::not_found, "no such class name"));
-      if (req.method() != http::verb::post) return reply(error_response(req, http::status::method_not_allowed, "POST only"));
+      if (req.method() != http::verb::post)
+        return reply(error_response(req, http::status::method_not_allowed, "POST only"));
       return events(req, seg[2], std::move(reply));
     }
     return reply(error_response(req, http::status::not_found, "no such API"));
@@ -139,7 +142,8 @@ void App::handle(Request& req, const Peer& peer, Reply reply) {
   // The pupil's page of a class.
   if (!valid_class_name(seg[0])) return reply(error_response(req, http::status::not_found, "no such class name"));
   if (!is_get(req)) return reply(error_response(req, http::status::method_not_allowed, "GET only"));
-  if (seg.size() == 1 && !slash) return reply(redirect(req, http::status::moved_permanently, "/" + std::string(req.target().substr(1)) + "/"));
+  if (seg.size() == 1 && !slash)
+    return reply(redirect(req, http::status::moved_permanently, "/" + std::string(req.target().substr(1)) + "/"));
   std::vector<std::string> rest(seg.begin() + 1, seg.end());
   if (rest.empty()) rest.push_back("index.html");
   Response res = static_file(req, config_.web_dir, rest);
@@ -185,16 +189,19 @@ void App::teacher(Request& req, const Peer& peer, const std::vector<std::string>
                                 {"local", peer.loopback()}}));
   }
   if (api && seg.size() == 3 && seg[2] == "login") {
-    if (req.method() != http::verb::post) return reply(error_response(req, http::status::method_not_allowed, "POST only"));
+    if (req.method() != http::verb::post)
+      return reply(error_response(req, http::status::method_not_allowed, "POST only"));
     auto owned = std::make_shared<Request>(std::move(req));
     boost::asio::post(slow_, [this, owned, peer, reply] { reply(login(*owned, peer)); });
     return;
   }
   if (api && seg.size() == 3 && seg[2] == "logout") {
-    if (req.method() != http::verb::post) return reply(error_response(req, http::status::method_not_allowed, "POST only"));
+    if (req.method() != http::verb::post)
+      return reply(error_response(req, http::status::method_not_allowed, "POST only"));
     auth_.end_session(session_token(req));
     Response res = json_response(req, http::status::ok, {{"ok", true}});
-    res.set(http::field::set_cookie, std::string(session_cookie) + "=; HttpOnly; SameSite=Strict; Path=/teacher; Max-Age=0");
+    res.set(http::field::set_cookie,
+            std::string(session_cookie) + "=; HttpOnly; SameSite=Strict; Path=/teacher; Max-Age=0");
     return reply(std::move(res));
   }
   if (seg.size() == 2 && seg[1] == "login") {
@@ -247,7 +254,8 @@ void App::teacher(Request& req, const Peer& peer, const std::vector<std::string>
 
 Response App::login(const Request& req, const Peer& peer) {
   const std::string client = peer.address.to_string();
-  if (!auth_.password_set()) return error_response(req, http::status::forbidden, "no password is set: run talo-class --set-password");
+  if (!auth_.password_set())
+    return error_response(req, http::status::forbidden, "no password is set: run talo-class --set-password");
   if (!auth_.login_allowed(client)) {
     Response res = error_response(req, http::status::too_many_requests, "too many failed logins: wait a minute");
     res.set(http::field::retry_after, "60");
@@ -355,7 +363,8 @@ Response App::remove(const Request& req, const std::string& name) {
     std::lock_guard lock(cache_mutex_);
     report_cache_.erase(name);
   }
-  return json_response(req, http::status::ok, {{"removed", {{"answers", removed.answers}, {"records", removed.records}}}});
+  return json_response(req, http::status::ok,
+                       {{"removed", {{"answers", removed.answers}, {"records", removed.records}}}});
 }
 
 Response App::download(const Request& req, const std::string& name, const std::string& file) {
@@ -386,8 +395,7 @@ Response App::download(const Request& req, const std::string& name, const std::s
       std::snprintf(buf, sizeof buf, "%%%02X", c);
       encoded += std::isalnum(c) || c == '.' || c == '-' || c == '_' ? std::string(1, static_cast<char>(c)) : buf;
     }
-    res.set(http::field::content_disposition,
-            "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded);
+    res.set(http::field::content_disposition, "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + encoded);
     return res;
   } catch (const StoreError& e) {
     return store_down(req, e);

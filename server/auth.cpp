@@ -83,8 +83,8 @@ void Auth::login_failed(const std::string& client) {
 
 Auth::Key Auth::key_of(const std::string& token) {
   Key key;
-  crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
-                     nullptr, 0);
+  crypto_generichash(key.data(), key.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(), nullptr,
+                     0);
   return key;
 }
 

@@ -45,8 +45,7 @@ bool valid_utf8(std::string_view s, std::size_t* at) {
 }
 
 bool valid_class_name(std::string_view name) {
-  if (name.empty() || name.size() > class_name_max_bytes || name == "." || name == ".." || name[0] == '-')
-    return false;
+  if (name.empty() || name.size() > class_name_max_bytes || name == "." || name == ".." || name[0] == '-') return false;
   for (char c : name) {
     const auto b = static_cast<unsigned char>(c);
     if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) return false;
@@ -78,10 +77,8 @@ int nesting(std::string_view s, int limit) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (in_string) {
-      if (c == '\\')
-        ++i;
-      else if (c == '"')
-        in_string = false;
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
     } else if (c == '"') {
       in_string = true;
     } else if (c == '[' || c == '{') {
@@ -113,8 +110,8 @@ std::string integer_in(const Field& f, const char* key, std::int64_t low, std::i
   std::int64_t n;
   if (v->is_number_unsigned()) {
     const auto u = v->get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(high)) return where + ": " + std::to_string(u) + " is not in " +
-                                                         std::to_string(low) + ".." + std::to_string(high);
+    if (u > static_cast<std::uint64_t>(high))
+      return where + ": " + std::to_string(u) + " is not in " + std::to_string(low) + ".." + std::to_string(high);
     n = static_cast<std::int64_t>(u);
   } else {
     n = v->get<std::int64_t>();

@@ -138,18 +138,19 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::State::accept() {
-  acceptor.async_accept(asio::make_strand(io_context), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted) return;
-    if (!ec) {
-      if (self->open.load() >= self->limits.connections) {
-        socket.close(ec);
-      } else {
-        socket.set_option(tcp::no_delay(true), ec);
-        std::make_shared<Session>(std::move(socket), self)->start();
-      }
-    }
-    self->accept();
-  });
+  acceptor.async_accept(asio::make_strand(io_context),
+                        [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                          if (ec == asio::error::operation_aborted) return;
+                          if (!ec) {
+                            if (self->open.load() >= self->limits.connections) {
+                              socket.close(ec);
+                            } else {
+                              socket.set_option(tcp::no_delay(true), ec);
+                              std::make_shared<Session>(std::move(socket), self)->start();
+                            }
+                          }
+                          self->accept();
+                        });
 }
 
 HttpServer::HttpServer(asio::io_context& io, const tcp::endpoint& endpoint, Handler handler, const HttpLimits& limits)

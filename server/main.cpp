@@ -234,14 +234,16 @@ int main(int argc, char** argv) {
     App app(store, writer, auth, config);
     std::unique_ptr<HttpServer> server;
     try {
-      server = std::make_unique<HttpServer>(io, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)),
-                                            [&app](Request& r, const Peer& p, Reply reply) { app.handle(r, p, std::move(reply)); });
+      server = std::make_unique<HttpServer>(
+          io, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)),
+          [&app](Request& r, const Peer& p, Reply reply) { app.handle(r, p, std::move(reply)); });
     } catch (const boost::system::system_error& e) {
       if (!listen.empty()) throw;
       // No IPv6 on this machine: every IPv4 address.
       address = asio::ip::address_v4::any();
-      server = std::make_unique<HttpServer>(io, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)),
-                                            [&app](Request& r, const Peer& p, Reply reply) { app.handle(r, p, std::move(reply)); });
+      server = std::make_unique<HttpServer>(
+          io, asio::ip::tcp::endpoint(address, static_cast<unsigned short>(port)),
+          [&app](Request& r, const Peer& p, Reply reply) { app.handle(r, p, std::move(reply)); });
     }
     server->start();
     const unsigned short bound = server->port();

@@ -20,11 +20,20 @@ namespace classsrv {
 
 using nlohmann::json;
 
-const char* const subject_names_en[] = {"The Sun",          "Mercury and Venus", "The Earth",
-                                        "The Moon",         "Mars",              "Jupiter",
-                                        "Saturn",           "Uranus and Neptune", "Asteroids and dwarf planets",
-                                        "Comets and meteors", "Gravity and orbits", "The night sky",
-                                        "Stars",            "Galaxies and the universe"};
+const char* const subject_names_en[] = {"The Sun",
+                                        "Mercury and Venus",
+                                        "The Earth",
+                                        "The Moon",
+                                        "Mars",
+                                        "Jupiter",
+                                        "Saturn",
+                                        "Uranus and Neptune",
+                                        "Asteroids and dwarf planets",
+                                        "Comets and meteors",
+                                        "Gravity and orbits",
+                                        "The night sky",
+                                        "Stars",
+                                        "Galaxies and the universe"};
 static_assert(sizeof subject_names_en / sizeof *subject_names_en == subject_count);
 
 Content load_content(const std::string& path, std::string* error) {
@@ -217,7 +226,8 @@ json build_report(const ClassEvents& events, const Content& content, std::int64_
     int most_wrong = 0;
     for (int o = 1; o <= 4; ++o)
       if (o != correct && t.chosen[static_cast<std::size_t>(o - 1)] > 0 &&
-          (most_wrong == 0 || t.chosen[static_cast<std::size_t>(o - 1)] > t.chosen[static_cast<std::size_t>(most_wrong - 1)]))
+          (most_wrong == 0 ||
+           t.chosen[static_cast<std::size_t>(o - 1)] > t.chosen[static_cast<std::size_t>(most_wrong - 1)]))
         most_wrong = o;
     item["most_wrong"] = most_wrong ? json(most_wrong) : json(nullptr);
     question_list.push_back(item);
@@ -240,7 +250,8 @@ std::string register_file(const ClassEvents& events, const Content& content) {
 }
 
 std::string register_csv(const std::string& register_bytes, const Content& content, record::Lang lang) {
-  const bool has_examples = !content.presets.empty() && register_bytes.compare(0, content.presets.size(), content.presets) == 0;
+  const bool has_examples =
+      !content.presets.empty() && register_bytes.compare(0, content.presets.size(), content.presets) == 0;
   std::vector<record::Row> rows;
   const std::size_t records = register_bytes.size() / record_bytes;
   for (std::size_t n = has_examples ? preset_count : 0; n < records; ++n)
@@ -258,12 +269,13 @@ std::string answers_csv(const ClassEvents& events) {
   std::stable_sort(answers.begin(), answers.end(),
                    [](const StoredEvent* a, const StoredEvent* b) { return a->received_ms < b->received_ms; });
   std::ostringstream out;
-  out << "\xEF\xBB\xBF" << "time,device,name,order,question,subject,stage,attempt,option,right\r\n";
+  out << "\xEF\xBB\xBF"
+      << "time,device,name,order,question,subject,stage,attempt,option,right\r\n";
   for (const StoredEvent* s : answers) {
     const Answer& a = s->event.answer;
-    out << iso_time(s->received_ms) << ',' << s->device << ',' << record::csv_field(s->event.name) << ',' << a.order << ',' << a.question << ','
-        << subject_of(a.question) << ',' << a.stage << ',' << a.attempt << ',' << a.option << ','
-        << (a.right ? "yes" : "no") << "\r\n";
+    out << iso_time(s->received_ms) << ',' << s->device << ',' << record::csv_field(s->event.name) << ',' << a.order
+        << ',' << a.question << ',' << subject_of(a.question) << ',' << a.stage << ',' << a.attempt << ',' << a.option
+        << ',' << (a.right ? "yes" : "no") << "\r\n";
   }
   return out.str();
 }

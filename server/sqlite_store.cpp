@@ -151,9 +151,10 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
                             "question_order, question, stage, attempt, option, right, record_index, record_bytes) "
                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
                             "ON CONFLICT DO NOTHING");
-    bump_class_ = prepare(write_db_,
-                          "UPDATE classes SET revision = revision + ?2, last_activity_ms = max(coalesce(last_activity_ms, 0), ?3) "
-                          "WHERE id = ?1");
+    bump_class_ =
+        prepare(write_db_,
+                "UPDATE classes SET revision = revision + ?2, last_activity_ms = max(coalesce(last_activity_ms, 0), ?3) "
+                "WHERE id = ?1");
     begin_ = prepare(write_db_, "BEGIN IMMEDIATE");
     commit_ = prepare(write_db_, "COMMIT");
     rollback_ = prepare(write_db_, "ROLLBACK");
@@ -331,8 +332,8 @@ Removed SqliteStore::remove_where(std::int64_t id, const std::string* name) {
   Removed removed;
   const char* count_sql = name ? "SELECT kind, count(*) FROM events WHERE class_id = ?1 AND name = ?2 GROUP BY kind"
                                : "SELECT kind, count(*) FROM events WHERE class_id = ?1 GROUP BY kind";
-  const char* delete_sql = name ? "DELETE FROM events WHERE class_id = ?1 AND name = ?2"
-                                : "DELETE FROM events WHERE class_id = ?1";
+  const char* delete_sql =
+      name ? "DELETE FROM events WHERE class_id = ?1 AND name = ?2" : "DELETE FROM events WHERE class_id = ?1";
   for (const char* sql : {count_sql, delete_sql}) {
     sqlite3_stmt* raw = prepare(write_db_, sql);
     struct Finalize {

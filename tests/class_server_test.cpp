@@ -159,8 +159,8 @@ class Server {
 };
 
 json answer(std::int64_t seq, const std::string& name, int question, int attempt, int option, bool right) {
-  return {{"seq", seq},     {"kind", "answer"}, {"name", name},    {"order", 2},
-          {"question", question}, {"stage", 1},  {"attempt", attempt}, {"option", option}, {"right", right}};
+  return {{"seq", seq}, {"kind", "answer"},   {"name", name},     {"order", 2},    {"question", question},
+          {"stage", 1}, {"attempt", attempt}, {"option", option}, {"right", right}};
 }
 
 // A record's stored bytes: its written form (score, pass flag, mode
@@ -311,9 +311,11 @@ TEST(ClassServer, MalformedRequestsAreRefusedAndStoreNothing) {
       {"option true", "/api/v1/7A/events", with("option", true), 400, "events[1].option"},
       {"right a string", "/api/v1/7A/events", with("right", "yes"), 400, "events[1].right"},
       {"right missing", "/api/v1/7A/events", with("right", nullptr), 400, "events[1].right"},
-      {"record index 0", "/api/v1/7A/events", body_of("tablet-0001", {good, record_event(2, 0, std::string(27, ' '))}), 400, "events[1].index"},
+      {"record index 0", "/api/v1/7A/events", body_of("tablet-0001", {good, record_event(2, 0, std::string(27, ' '))}),
+       400, "events[1].index"},
       {"record bytes short", "/api/v1/7A/events", body_of("tablet-0001", {good, record_short}), 400, "events[1].bytes"},
-      {"record bytes not hex", "/api/v1/7A/events", body_of("tablet-0001", {good, record_nonhex}), 400, "events[1].bytes"},
+      {"record bytes not hex", "/api/v1/7A/events", body_of("tablet-0001", {good, record_nonhex}), 400,
+       "events[1].bytes"},
       {"class ..", "/api/v1/../events", body_of("tablet-0001", {good}), 404, ""},
       {"class .", "/api/v1/./events", body_of("tablet-0001", {good}), 404, ""},
       {"class -x", "/api/v1/-x/events", body_of("tablet-0001", {good}), 404, ""},
@@ -362,7 +364,7 @@ TEST(ClassServer, DownloadsReadBackByTaloRegister) {
   const std::string reza = stored_record("2660", true, false, 7, "Reza");
   // A device sends its example records too; they are left out.
   std::vector<json> tablet = {record_event(1, 1, presets.substr(0, 27)), record_event(2, 4, mina_old),
-                 answer(3, "Mina", 1, 1, 2, true), record_event(4, 4, mina)};
+                              answer(3, "Mina", 1, 1, 2, true), record_event(4, 4, mina)};
   ASSERT_EQ(s.post("/api/v1/7A/events", body_of("tablet-0001", tablet)).status, 200);
   ASSERT_EQ(s.post("/api/v1/7A/events", body_of("pc-000000002", {record_event(1, 4, reza)})).status, 200);
 
@@ -371,7 +373,8 @@ TEST(ClassServer, DownloadsReadBackByTaloRegister) {
   EXPECT_EQ(fil.body, presets + reza + mina);  // devices in the order of their ids, each record as stored last
   const fs::path file = scratch.dir / "class.fil";
   std::ofstream(file, std::ios::binary) << fil.body;
-  const std::string printed = run(std::string(TALO_REGISTER_EXE) + " --csv --content=" TALO_VELOR_TXT " " + file.string());
+  const std::string printed =
+      run(std::string(TALO_REGISTER_EXE) + " --csv --content=" TALO_VELOR_TXT " " + file.string());
   EXPECT_EQ(s.get("/teacher/7A/register.csv").body, printed);
   const std::string english =
       run(std::string(TALO_REGISTER_EXE) + " --csv --lang=en --content=" TALO_VELOR_TXT " " + file.string());
@@ -583,7 +586,10 @@ TEST(ClassServer, TeacherPagesRefusedToOtherMachinesUntilLogin) {
   const std::string base = "http://" + ns.host_address + ":" + std::to_string(s.port());
 
   // A pupil's device sends events and loads the page; nothing else.
-  EXPECT_EQ(request_from(ns, "POST", base + "/api/v1/7A/events", body_of("tablet-0001", {answer(1, "Ali", 1, 1, 1, true)})).status, 200);
+  EXPECT_EQ(
+      request_from(ns, "POST", base + "/api/v1/7A/events", body_of("tablet-0001", {answer(1, "Ali", 1, 1, 1, true)}))
+          .status,
+      200);
   const json session = json::parse(request_from(ns, "GET", base + "/teacher/api/session").body, nullptr, false);
   EXPECT_EQ(session["local"], false);
   EXPECT_EQ(session["password_set"], false);
@@ -596,8 +602,9 @@ TEST(ClassServer, TeacherPagesRefusedToOtherMachinesUntilLogin) {
   EXPECT_EQ(s.get("/teacher/api/classes").status, 200);
 
   // With a password: 401 (the pages redirect to the login) until a login.
-  const std::string set = "echo 'correct horse battery' | " TALO_CLASS_EXE " --set-password --data=" +
-                          (scratch.dir / "data").string() + " >/dev/null";
+  const std::string set =
+      "echo 'correct horse battery' | " TALO_CLASS_EXE " --set-password --data=" + (scratch.dir / "data").string() +
+      " >/dev/null";
   ASSERT_EQ(std::system(set.c_str()), 0);
   EXPECT_EQ(request_from(ns, "GET", base + "/teacher/api/classes").status, 401);
   const Reply page = request_from(ns, "GET", base + "/teacher/");
@@ -614,11 +621,13 @@ TEST(ClassServer, TeacherPagesRefusedToOtherMachinesUntilLogin) {
   EXPECT_EQ(classes.status, 200);
   EXPECT_EQ(json::parse(classes.body)["classes"][0]["name"], "7A");
   EXPECT_EQ(request_from(ns, "GET", base + "/teacher/", "", cookie).body, "classes");
-  EXPECT_EQ(request_from(ns, "GET", base + "/teacher/api/classes", "", "talo_session=" + std::string(64, 'a')).status, 401);
+  EXPECT_EQ(request_from(ns, "GET", base + "/teacher/api/classes", "", "talo_session=" + std::string(64, 'a')).status,
+            401);
 
   // Failed logins are limited: the right password is refused too for a while.
   for (int k = 0; k < 5; ++k) request_from(ns, "POST", base + "/teacher/api/login", "{\"password\":\"guess\"}");
-  EXPECT_EQ(request_from(ns, "POST", base + "/teacher/api/login", "{\"password\":\"correct horse battery\"}").status, 429);
+  EXPECT_EQ(request_from(ns, "POST", base + "/teacher/api/login", "{\"password\":\"correct horse battery\"}").status,
+            429);
   // Logging out ends the session.
   request_from(ns, "POST", base + "/teacher/api/logout", "", cookie);
   EXPECT_EQ(request_from(ns, "GET", base + "/teacher/api/classes", "", cookie).status, 401);

@@ -9,11 +9,10 @@ namespace record {
 
 namespace {
 
-constexpr Words persian = {"فایل",   "ردیف",  "نام",   "نوع آزمون", "مرحله",    "امتیاز",  "حد قبولی", "پایان",
-                           "نتیجه",  "بله",   "خیر",   "قبول",      "مردود",    "در جریان", "نمونه",    "یادداشت"};
-constexpr Words english = {"file",      "record",   "name",    "order",      "stages",      "score",
-                           "pass mark", "finished", "verdict", "yes",        "no",          "passed",
-                           "not passed", "in progress", "example", "note"};
+constexpr Words persian = {"فایل",  "ردیف", "نام", "نوع آزمون", "مرحله", "امتیاز",   "حد قبولی", "پایان",
+                           "نتیجه", "بله",  "خیر", "قبول",      "مردود", "در جریان", "نمونه",    "یادداشت"};
+constexpr Words english = {"file",    "record", "name", "order",  "stages",     "score",       "pass mark", "finished",
+                           "verdict", "yes",    "no",   "passed", "not passed", "in progress", "example",   "note"};
 
 }  // namespace
 
@@ -46,12 +45,9 @@ Verdict verdict_of(const Fields& f) {
 const char* verdict_words(Verdict v, Lang lang) {
   const Words& w = words(lang);
   switch (v) {
-    case Verdict::passed:
-      return w.passed;
-    case Verdict::not_passed:
-      return w.not_passed;
-    case Verdict::in_progress:
-      break;
+    case Verdict::passed: return w.passed;
+    case Verdict::not_passed: return w.not_passed;
+    case Verdict::in_progress: break;
   }
   return w.in_progress;
 }
