@@ -142,8 +142,12 @@ void App::handle(Request& req, const Peer& peer, Reply reply) {
   // The pupil's page of a class.
   if (!valid_class_name(seg[0])) return reply(error_response(req, http::status::not_found, "no such class name"));
   if (!is_get(req)) return reply(error_response(req, http::status::method_not_allowed, "GET only"));
-  if (seg.size() == 1 && !slash)
-    return reply(redirect(req, http::status::moved_permanently, "/" + std::string(req.target().substr(1)) + "/"));
+  if (seg.size() == 1 && !slash) {
+    const std::string_view target = req.target();
+    const std::size_t query = std::min(target.find('?'), target.size());
+    return reply(redirect(req, http::status::moved_permanently,
+                          std::string(target.substr(0, query)) + "/" + std::string(target.substr(query))));
+  }
   std::vector<std::string> rest(seg.begin() + 1, seg.end());
   if (rest.empty()) rest.push_back("index.html");
   Response res = static_file(req, config_.web_dir, rest);

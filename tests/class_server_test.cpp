@@ -348,6 +348,7 @@ TEST(ClassServer, PupilPageIsServedForValidClassNames) {
   EXPECT_EQ(s.get("/7A/").body, "<html>page</html>");
   EXPECT_EQ(s.get("/7A/page.js").status, 200);
   EXPECT_EQ(s.get("/7A").status, 301);
+  EXPECT_EQ(s.get("/7A?from=card").location, "/7A/?from=card");
   EXPECT_EQ(s.get("/-7A/").status, 404);
   EXPECT_EQ(s.get("/7A/missing.js").status, 404);
   EXPECT_EQ(s.get("/7A/.hidden").status, 404);
