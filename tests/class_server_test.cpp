@@ -333,6 +333,8 @@ TEST(ClassServer, MalformedRequestsAreRefusedAndStoreNothing) {
       EXPECT_NE(r.json_body().value("error", "").find(c.message), std::string::npos) << c.what << ": " << r.body;
     }
   }
+  // A header over 16 KiB.
+  EXPECT_EQ(s.get("/status", "c=" + std::string(20 * 1024, 'a')).status, 431);
   EXPECT_EQ(s.get("/teacher/api/classes").json_body()["classes"].size(), 0u);
   // The server still takes a good body on the same terms.
   EXPECT_EQ(s.post("/api/v1/7A/events", body_of("tablet-0001", {good})).status, 200);
@@ -441,6 +443,29 @@ TEST(ClassServer, RemovingAPupilAndAClass) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 0);
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// A database of a newer schema is refused at start, both versions named;
+// one of this version is opened again as it is.
+TEST(ClassServer, SchemaVersionIsCheckedAtStart) {
+  Scratch scratch;
+  {
+    Server s(scratch.dir);
+    ASSERT_EQ(s.post("/api/v1/7A/events", body_of("tablet-0001", {answer(1, "Ali", 1, 1, 1, true)})).status, 200);
+  }
+  {
+    Server again(scratch.dir);
+    EXPECT_EQ(stored_answers(again), 1);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((scratch.dir / "classes.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  const std::string out =
+      run(std::string(TALO_CLASS_EXE) + " --port=0 --data=" + scratch.dir.string() + " 2>&1; echo status $?");
+  EXPECT_NE(out.find("schema version 99"), std::string::npos) << out;
+  EXPECT_NE(out.find("this server's 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("status 1"), std::string::npos) << out;
 }
 
 // (device, seq) of every event in the database.
