@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "app/emblem.h"
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -147,7 +150,7 @@ void draw_main_window() {
   put_at(25, 16, txt::panel_line3);
   tc(8);
   tb(3);
-  say_nav(15, 6, 50, 20);
+  say_nav(15, 6, 50, 20, false);
 
   tc(emblem::fg);
   for (int i = 0; i < 3; ++i) {
@@ -191,19 +194,34 @@ void draw_main_window() {
 // The flash saves up to column 74 and blanks up to 72.
 void flash_caption() { press_caption(main_menu_col, st, 74, 72, 3, 5, 14, str[xx], flash_ms, flash_ms); }
 
+// The screen of a main menu entry.  The menu's cursor (so, st, xx) is the
+// menu's own: the screens move it as they need, and it is put back on the
+// entry when the screen closes, the text cursor on its caption after the
+// subject grid.
+void open_entry(int entry) {
+  switch (entry) {
+    case main_menu_guide: rahnama(); break;
+    case main_menu_subjects: emam(); break;
+    case main_menu_browser: nma_soa(); break;
+    case main_menu_quiz: morattab(); break;
+    default: return;
+  }
+  so = main_menu_col;
+  st = static_cast<i16>(main_menu_row(entry));
+  xx = static_cast<i16>(entry);
+  if (entry == main_menu_subjects) {
+    con_goto(main_menu_col, st);
+    tc(14);
+  }
+}
+
 void main_menu() {
   do {
     a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (a == key_left && st == last_row) continue;
       flash_caption();
-      if (st == main_menu_row(main_menu_guide)) {
-        stt = 0;
-        rahnama();
-      }
-      if (st == main_menu_row(main_menu_subjects)) emam();
-      if (st == main_menu_row(main_menu_browser)) nma_soa();
-      if (st == main_menu_row(main_menu_quiz)) morattab();
+      if (st < last_row) open_entry(xx);
       if (st == last_row && a == key_enter) {
         tb(0);
         tc(7);

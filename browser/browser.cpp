@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "browser/browser.h"
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 
 namespace talo {
+
+BrowserState browser_state;
 
 using namespace pf;
 
@@ -75,7 +79,7 @@ int nma_soa() {
   panj(box_left, box_top, box_right, box_bottom);
   tc(8);
   tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom);
+  say_nav(box_left, box_top, box_right, box_bottom, false);
   tb(1);
 
   l = questions_at;

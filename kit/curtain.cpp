@@ -2,6 +2,8 @@
 
 namespace talo {
 
+CurtainState curtain_state;
+
 using namespace pf;
 
 namespace {

@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "texts/kit.h"
 

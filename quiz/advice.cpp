@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kit/draw.h"
 #include "quiz/state.h"
 #include "reading/reading.h"
 #include "texts/quiz.h"
@@ -41,7 +42,7 @@ int motal() {
   panj(12, top, 55, low);
   tc(8);
   tb(1);
-  say_nav(12, top, 55, low);
+  say_nav(12, top, 55, low, over_end_dialog());
 
   tc(15);
   tb(0);

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
 #include "quiz/state.h"
 
 namespace talo {

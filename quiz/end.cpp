@@ -2,6 +2,9 @@
 // question and two buttons, the first of which records the result under a
 // name entered now.
 
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "textentry/entry.h"
@@ -20,7 +23,7 @@ const char* const closing_lines[6] = {txt::end_line1, txt::end_line2, txt::end_l
 void button(int which, bool selected) {
   tc(15);
   tb(selected ? 4 : 1);
-  put_at(which == 1 ? 20 : 37, 17, str[which == 1 ? 8 : 9]);
+  put_at(which == 1 ? 20 : 37, 17, str[which == 1 ? caption_store : caption_back]);
 }
 }  // namespace
 
@@ -34,7 +37,7 @@ int payan() {
   panj(13, 4, 55, 20);
   tc(8);
   tb(1);
-  say_nav(13, 4, 55, 20);
+  say_nav(13, 4, 55, 20, over_end_dialog());
 
   const int spacing = number > 0 ? 2 : 1;
   tc(14);

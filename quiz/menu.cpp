@@ -1,6 +1,9 @@
 // The quiz menu: a quiz in the sequential order, a quiz in the
 // subject-stepping order, and the results register.
 
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -12,7 +15,7 @@ using namespace pf;
 namespace {
 constexpr int items_col = 38;
 constexpr int first_row = sequential_row, last_row = results_row;
-constexpr int first_item = 5, last_item = 7;  // their captions in str
+constexpr int first_item = caption_sequential, last_item = caption_results;  // their captions in str
 constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
 
 void caption(int background) {
@@ -83,7 +86,7 @@ int morattab() {
   panj(31, 11, 57, 21);
   tc(8);
   tb(1);
-  say_nav(31, 11, 57, 21);
+  say_nav(31, 11, 57, 21, over_end_dialog());
   tc(8);
   tb(3);
   bla[0] = static_cast<char>(0xDF);
@@ -116,9 +119,6 @@ int morattab() {
     }
   }
 
-  so = main_menu_col;
-  xx = main_menu_quiz;
-  st = main_menu_row(main_menu_quiz);
   a = 0;
   return 0;
 }

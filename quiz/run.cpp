@@ -5,12 +5,16 @@
 
 #include <cstring>
 
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "textentry/entry.h"
 #include "texts/quiz.h"
 
 namespace talo {
+
+QuizState quiz_state;
 
 using namespace pf;
 
@@ -45,7 +49,7 @@ void intro_popup() {
   panj(14, 6, 53, 18);
   tc(0);
   tb(1);
-  say_nav(14, 6, 53, 18);
+  say_nav(14, 6, 53, 18, over_end_dialog());
   tb(5);
   tc(11);
   put_at(23, 9, txt::intro_title);
@@ -67,7 +71,7 @@ void quiz_window() {
   panj(10, 3, 57, 22);
   tc(8);
   tb(3);
-  say_nav(10, 3, 57, 22);
+  say_nav(10, 3, 57, 22, over_end_dialog());
 }
 
 void captions() {
@@ -149,7 +153,7 @@ void first_wrong_attempt() {
   panj(17, 8, 50, 18);
   tc(8);
   tb(1);
-  say_nav(17, 8, 50, 18);
+  say_nav(17, 8, 50, 18, over_end_dialog());
   tc(15);
   tb(6);
   put_at(23, 13, txt::notice_first);

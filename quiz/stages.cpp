@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/quiz.h"
@@ -28,7 +29,7 @@ void stage_text() {
   put_at(29, 21, txt::stage_prompt);
   tc(8);
   tb(3);
-  say_nav(9, 7, 74, 22);
+  say_nav(9, 7, 74, 22, over_end_dialog());
 
   tc(11);
   tb(0);

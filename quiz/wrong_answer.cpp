@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "kit/draw.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 

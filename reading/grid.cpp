@@ -1,6 +1,8 @@
 // The subject grid: the fourteen subject names in two columns of seven on a
 // green panel over the middle of the main window; Enter opens the viewer on
 // the highlighted subject, Esc closes the grid with a curtain sweep.
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "reading/reading.h"
 
@@ -46,7 +48,7 @@ void draw_grid() {
   panj(box_left, box_top, box_right, box_bottom);
   tc(shadow_fg);
   tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom);
+  say_nav(box_left, box_top, box_right, box_bottom, false);
   for (int k = 0; k < 2 * per_column; ++k) {
     draw_name(k, k == 0);
     tc(shadow_fg);
@@ -118,8 +120,6 @@ void move_highlight() {
 
 int emam() {
   ker_1();
-  stt = st;
-  xxt = xx;
   draw_grid();
   st = first_row;
   xx = 0;
@@ -146,11 +146,6 @@ int emam() {
     }
   } while (a != key_esc);
   ker_ker();
-  st = stt;
-  xx = xxt;
-  so = main_menu_col;
-  con_goto(main_menu_col, st);
-  tc(14);
   a = 0;  // the Esc that closed the grid is not the main menu's
   return 0;
 }

@@ -3,11 +3,15 @@
 // of 72 characters in a window over nearly the whole screen.
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "reading/reading.h"
 
 namespace talo {
+
+ReadingState reading_state;
 
 using namespace pf;
 
@@ -47,16 +51,17 @@ void draw_page() {
 }  // namespace
 
 int nma_namyeh() {
-  // Subject pages carry their name over the frame; the guide runs with the
-  // main menu's rows (st = 9, stt = 0) and so never does.
-  if (st > 9 || stt > 9) {
+  // Subject pages carry their name over the frame; the guide's pages (er
+  // 1, set by the guide while it runs) do not.
+  const bool guide_page = er == 1;
+  if (!guide_page) {
     tc(13);
     put_at(header_col, header_row, header_brackets);
     tc(10);
     put_at(name_col, header_row, sta[xx]);
     tc(14);
   }
-  const i32 offset = er == 1 ? ll : subject_page_offset(xx);
+  const i32 offset = guide_page ? ll : subject_page_offset(xx);
 
   ContentLines lines(offset, MissingLine::blank_cells);
   for (int n = 0; n < page_lines; ++n) {
@@ -126,12 +131,9 @@ int rahnama() {
       }
     } else if (a == key_esc) {
       close_window();
-      so = main_menu_col;
-      st = main_menu_row(main_menu_guide);
       ll = guide_page_offset(0);
     }
   } while (a != key_esc);
-  xx = 0;
   a = 0;
   er = 0;
   con_cursor_hidden();

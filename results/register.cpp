@@ -16,15 +16,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "kit/draw.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
 
 namespace talo {
+
+ResultsState results_state;
 
 using namespace pf;
 
@@ -95,9 +98,7 @@ int writ_yaz() {
   std::memcpy(wrrit, writ, digits);
   wrrit[record_pass_at] = emt >= pass_mark(done, stt < stepping_row) ? record_pass_flag : ' ';
   wrrit[record_mode_at] = stt == sequential_row ? record_mode1_letter : ' ';
-  cc[0] = static_cast<char>('0' + done);  // 0..7
-  cc[1] = '\0';
-  wrrit[record_stages_at] = cc[0];
+  wrrit[record_stages_at] = static_cast<char>('0' + done);  // 0..7
   wrrit[record_name_at] = '\0';
 
   yaz = -1;

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
@@ -165,7 +167,7 @@ void passed_notice() {
   put_at(30, 16, txt::res_notice4);
   tc(8);
   tb(1);
-  say_nav(25, 7, 59, 19);
+  say_nav(25, 7, 59, 19, over_end_dialog());
   wait_ms(notice_ms);
   con_restore(24, 7, 59, 20, nama);
   tc(15);
@@ -224,7 +226,7 @@ int bazkhany() {
   put_at(list_col, top_row, blank);
   tc(8);
   tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom);
+  say_nav(box_left, box_top, box_right, box_bottom, over_end_dialog());
 
   iu = 1;
   namayeh2();

@@ -8,7 +8,7 @@
 // last.  Record n (from 1) starts at (n - 1) x 27.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 
@@ -21,7 +21,6 @@ struct ResultsState {
   // The record writer.
   char wrrit[30] = "";    // the record being built, written form
   char writ[30] = "";     // the score text
-  char cc[5] = "";        // the stages digit
   i32 e = 0;              // file size, then the search position
   i32 lpy = -1;           // progress block of the record the running quiz
                           // last wrote in full; -1 when it wrote none
@@ -38,12 +37,11 @@ struct ResultsState {
   i16 ster = 11;          // its screen row, 11..19
   i16 se = 0;             // the first line shown after a scroll
 };
-inline ResultsState results_state;
+extern ResultsState results_state;  // in results/register.cpp
 
 inline auto& bazkh = results_state.bazkh;
 inline auto& wrrit = results_state.wrrit;
 inline auto& writ = results_state.writ;
-inline auto& cc = results_state.cc;
 inline auto& e = results_state.e;
 inline auto& lpy = results_state.lpy;
 inline auto& yaz = results_state.yaz;

@@ -20,6 +20,7 @@
 #include "app/main.h"
 #include "kit/draw.h"
 #include "kit/sound.h"
+#include "kit/state.h"
 #include "platform/font.h"
 #include "platform/runtime.h"
 #include "quiz/state.h"
@@ -247,7 +248,6 @@ TEST_F(Kit, BlankyBuildsTheFillStringOfX3Characters) {
     x3 = static_cast<i16>(c.x3);
     blanky();
     EXPECT_EQ(std::string(blank), repeated(c.length, c.fill));
-    EXPECT_EQ(blan[0], c.fill);
     EXPECT_EQ(bla[0], c.fill);
   }
 }
@@ -346,10 +346,9 @@ TEST_F(Kit, SayNavShadowsAPanel) {
     want.at(15, 7) = {0xDC, attr(8, 3)};
     want.fill(15, 8, 15, 19, 0xDB, attr(8, 3));
     want.fill(15, 20, 48, 20, c.bottom_char, c.bottom_attr);
-    k_pay = static_cast<i16>(c.k_pay);
     tc(8);
     tb(3);
-    say_nav(15, 6, 50, 20);
+    say_nav(15, 6, 50, 20, c.k_pay == 1);
     EXPECT_EQ(mismatches(now_shot(), want), "");
     EXPECT_EQ(background(), c.background_after);
     EXPECT_STREQ(bla, " ");
@@ -465,7 +464,7 @@ void overdraw(int seed) {
   pan(5, 2, 70, 24);
   tc(8);
   tb(0);
-  say_nav(5, 2, 70, 24);
+  say_nav(5, 2, 70, 24, false);
 }
 
 struct Sweep {

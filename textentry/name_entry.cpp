@@ -10,8 +10,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "content/layout.h"
 #include "content/lines.h"
+#include "formats/layout.h"
+#include "kit/captions.h"
+#include "kit/draw.h"
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -20,6 +23,8 @@
 
 namespace talo {
 
+EntryState entry_state;
+
 using namespace pf;
 
 namespace {
@@ -27,7 +32,7 @@ constexpr int key_help = key_f4;  // or ">"
 
 constexpr int shortest_name = 5;   // characters a stored name needs
 constexpr int name_cells = record_name_bytes;  // a name as records hold it: blanks first
-constexpr int results_item = 7;    // and its caption in str
+constexpr int results_item = caption_results;  // and its caption in str
 constexpr int preset_bytes_read = 7;
 
 // The field: 22 cells from column 22 on row 17, the text's right end at 42.
@@ -94,14 +99,13 @@ void preset_start() {
   ContentLines(at, MissingLine::empty_line).read(neda, preset_bytes_read);
   lp = at;
   st = neda[preset_mode_byte] == record_mode1_letter ? sequential_row : stepping_row;
-  tik = 5;
   marha = 0;
   // The question order as the quiz menu starts it for the same row, from
-  // its first question; tik 5 would step the subject order past the bank.
+  // its first question.
   mor = st == sequential_row ? 1 : 2;
   tok = 0;
   moro = 0;
-  if (mor == 2) tik = 0;
+  tik = 0;
   if (k_pay < 1) porsesh();
   st = results_row;
   wor = 0;
@@ -122,7 +126,7 @@ int worood() {
   panj(15, 6, 50, 21);
   tc(wor < 1 ? 8 : 0);
   tb(from_end_dialog ? 5 : 3);
-  say_nav(15, 6, 50, 21);
+  say_nav(15, 6, 50, 21, over_end_dialog());
 
   tc(text_colour);
   tb(window_colour);
