@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-tidy cppcheck
   libfribidi-dev libpng-dev libsdl2-dev libncurses-dev
-  unifont
+  unifont fonts-noto-core
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick tmux openbox
   dpkg-dev desktop-file-utils appstream man-db
