@@ -328,7 +328,7 @@ function classPage() {
       el('h1', {}, title),
       el('nav', { className: 'tools', 'aria-label': w.downloads },
         el('span', { className: 'label' }, `${w.downloads}:`),
-        el('a', { href: `${api}/register.csv`, download: '' }, w.registerCsv),
+        el('a', { href: `${api}/register.csv${lang === 'en' ? '?lang=en' : ''}`, download: '' }, w.registerCsv),
         el('a', { href: `${api}/answers.csv`, download: '' }, w.answersCsv),
         el('a', { href: `${api}/register.fil`, download: '' }, w.registerFil)),
       el('nav', { className: 'tools' },
@@ -346,7 +346,8 @@ function classPage() {
       return;
     }
     const pupils = data.pupils || [];
-    const answers = (data.questions || []).reduce((sum, q) => sum + (q.answered || 0), 0);
+    // Every answer given, second attempts too.
+    const answers = (data.questions || []).reduce((sum, q) => sum + (q.chosen || []).reduce((a, b) => a + b, 0), 0);
     const summary = el('p', { className: 'summary' }, w.summary(pupils.length, answers),
       el('span', { className: 'print-only' }, w.generated(dateTime(data.generated_at, lang))));
     if (pupils.length === 0) {

@@ -8,7 +8,9 @@
 //   CHROMIUM         the browser
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { startFixture } from './fixture-server.js';
@@ -147,9 +149,9 @@ test('the pupils table: talo-register\'s columns and words in Persian, in Englis
   assert.equal(await page.$('main img'), null);
   assert.equal(await page.evaluate(() => window.__hacked), undefined);
 
-  // The downloads, by the class server's routes.
-  const links = await page.$$eval('a[download]', (as) => as.map((a) => new URL(a.href).pathname));
-  assert.deepEqual(links, ['/teacher/7A/register.csv', '/teacher/7A/answers.csv', '/teacher/7A/register.fil']);
+  // The downloads, by the class server's routes; the English page's table in English.
+  const links = await page.$$eval('a[download]', (as) => as.map((a) => { const u = new URL(a.href); return u.pathname + u.search; }));
+  assert.deepEqual(links, ['/teacher/7A/register.csv?lang=en', '/teacher/7A/answers.csv', '/teacher/7A/register.fil']);
 
   await page.reload();
   await page.waitForSelector('table.pupils tbody tr');
@@ -402,4 +404,91 @@ test('every request stays on the report\'s own server, the bundled font included
   }
   const license = fs.readFileSync(path.join(reportDir, 'fonts/COPYRIGHT'), 'utf8');
   assert.match(license, /SIL Open Font License/);
+});
+
+// ---- Against talo-class itself ------------------------------------------------
+
+// Starts talo-class on a free loopback port with a scratch data folder and
+// these pages; answers its address once it takes requests.  Stopped after the test.
+async function startClassServer(t, exe) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'talo-report-'));
+  const child = spawn(exe, ['--port=0', '--listen=127.0.0.1', `--data=${data}`, `--report=${reportDir}`],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  t.after(() => {
+    child.kill('SIGTERM');
+    fs.rmSync(data, { recursive: true, force: true });
+  });
+  let output = '';
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`talo-class did not start: ${output}`)), 10000);
+    const read = (chunk) => {
+      output += chunk;
+      const m = output.match(/(http:\/\/[^\s/]+)\/teacher\//);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m[1].replace('localhost', '127.0.0.1'));
+      }
+    };
+    child.stdout.on('data', read);
+    child.stderr.on('data', read);
+    child.on('exit', (code) => reject(new Error(`talo-class ended (${code}): ${output}`)));
+  });
+  const status = await (await fetch(`${url}/status`)).json();
+  assert.equal(status.ok, true);
+  return url;
+}
+
+async function sendEvents(url, cls, device, events) {
+  const response = await fetch(`${url}/api/v1/${encodeURIComponent(cls)}/events`, {
+    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ device, events }),
+  });
+  assert.equal(response.status, 200, await response.text());
+}
+
+const answer = (seq, name, question, attempt, option, right) =>
+  ({ seq, kind: 'answer', name, order: 1, question, stage: 1, attempt, option, right });
+
+test('against talo-class: a class page opened before the lesson shows the pupils\' answers as they arrive, and removes a pupil', async (t) => {
+  const exe = process.env.TALO_CLASS_EXE;
+  if (!exe || !fs.existsSync(exe)) {
+    t.skip('talo-class is not built here');
+    return;
+  }
+  const url = await startClassServer(t, exe);
+  const context = await browser.newContext({ viewport: { width: 1200, height: 900 } });
+  t.after(() => context.close());
+  const requests = [];
+  context.on('request', (r) => requests.push(r.url()));
+  const page = await context.newPage();
+  await page.goto(`${url}/teacher/7A/`);
+  await page.waitForSelector('#status[data-state="missing"]');
+
+  // Question 17 (subject 2): wrong, then right; question 1 (subject 1): right at once.
+  await sendEvents(url, '7A', 'tablet-0001', [answer(1, 'مهلقا', 17, 1, 3, false), answer(2, 'مهلقا', 17, 2, 2, true)]);
+  await sendEvents(url, '7A', 'lab-pc-00002', [answer(1, 'Ali', 1, 1, 2, true)]);
+  await page.waitForSelector('table.pupils tbody tr:nth-child(2)', { timeout: 5000 });
+  const report = await (await fetch(`${url}/teacher/api/classes/7A`)).json();
+  const names = await page.$$eval('table.pupils tbody th', (ths) => ths.map((x) => x.textContent));
+  assert.deepEqual(names.sort(), ['Ali', 'مهلقا'].sort());
+  const bars = await page.$$eval('svg.chart rect.bar', (rs) => rs.map((r) => Number(r.dataset.subject)));
+  assert.deepEqual(bars, report.reteach);
+  assert.deepEqual(bars, [2, 1], 'the subject with the wrong first attempt first');
+  const first = await page.$eval('ol.difficult > li', (li) => ({ q: Number(li.dataset.question), text: li.textContent }));
+  const q17 = report.questions.find((q) => q.question === 17);
+  assert.equal(first.q, 17);
+  assert.ok(first.text.includes(q17.text) && first.text.includes(q17.options[2]), 'its text and the wrong option chosen');
+
+  // One more answer: the page follows.
+  await sendEvents(url, '7A', 'lab-pc-00002', [answer(2, 'Ali', 17, 1, 2, true)]);
+  await page.waitForFunction(() => document.querySelector('tr[data-question="17"] td:nth-of-type(3)')?.textContent === '۲',
+    null, { timeout: 5000 });
+
+  // Removing Ali: asked, then gone from the page and from the server.
+  const ali = report.pupils.find((p) => p.name === 'Ali');
+  await page.click(`tr[data-pupil="${ali.id}"] button.remove`);
+  await page.click('dialog.confirm button.danger');
+  await page.waitForSelector(`tr[data-pupil="${ali.id}"]`, { state: 'detached', timeout: 5000 });
+  const after = await (await fetch(`${url}/teacher/api/classes/7A`)).json();
+  assert.deepEqual(after.pupils.map((p) => p.name), ['مهلقا']);
+  assert.deepEqual(requests.filter((u) => !u.startsWith(`${url}/`)), []);
 });
