@@ -7,6 +7,8 @@
 import { words, stageCount, currentLang, rememberLang, applyLang, num, percent, dateTime, clockTime } from './i18n.js';
 
 const pollIntervalMs = 2000;
+// A server that takes longer than this to answer counts as unreachable.
+const requestTimeoutMs = 5000;
 const svgNS = 'http://www.w3.org/2000/svg';
 
 let lang = currentLang();
@@ -75,7 +77,10 @@ const encoded = (name) => encodeURIComponent(name);
 // GETs a JSON route; answers { status, body } (body null unless JSON), and
 // throws only when the server cannot be reached at all.
 async function getJSON(url) {
-  const response = await fetch(url, { cache: 'no-store', credentials: 'same-origin', headers: { Accept: 'application/json' } });
+  const response = await fetch(url, {
+    cache: 'no-store', credentials: 'same-origin', headers: { Accept: 'application/json' },
+    signal: AbortSignal.timeout(requestTimeoutMs),
+  });
   let body = null;
   if ((response.headers.get('Content-Type') || '').includes('json')) {
     try {
@@ -165,13 +170,12 @@ function renderStatus(state) {
   } else if (state.kind === 'forbidden') {
     parts.push(w.forbidden);
     kind = 'error';
+  } else if (state.store && state.store.ok === false) {
+    kind = 'error';
+    parts.push(w.storeAway);
+    if (state.store.message) parts.push(' (', bdi(state.store.message), ')');
   } else {
     parts.push(w.live(clockTime(state.lastOk, lang)));
-  }
-  if (state.store && state.store.ok === false && state.kind !== 'unreachable') {
-    kind = 'error';
-    parts.push(' ', w.storeAway);
-    if (state.store.message) parts.push(' (', bdi(state.store.message), ')');
   }
   status.className = `status ${kind}`;
   status.dataset.state = state.kind === 'ok' && state.store && state.store.ok === false ? 'store-away' : state.kind;
@@ -243,7 +247,7 @@ function classListPage() {
       main.replaceChildren(el('section', { className: 'empty' },
         el('h2', {}, w.classesHeading),
         el('p', {}, w.noClasses),
-        el('p', {}, el('code', { dir: 'ltr' }, pupilPageAddress('7A')))));
+        pupilPageAddress('CLASS')));
       return;
     }
     const head = el('tr', {}, [w.className, w.pupilsCount, w.devicesCount, w.answersCount, w.lastActivity]
@@ -295,11 +299,14 @@ function classListPage() {
 
 // Where pupils open a class's page: this address where the teacher is not
 // on the machine itself, else the path after one of the addresses that
-// talo-class printed at its start.
+// talo-class printed at its start (the machine's own name is no use to a pupil).
 function pupilPageAddress(name) {
   const path = `/${encoded(name)}/`;
-  const local = ['localhost', '127.0.0.1', '[::1]', '::1'].includes(location.hostname);
-  return local ? `http://…:${location.port || '80'}${path}` : `${location.origin}${path}`;
+  const local = ['localhost', '127.0.0.1', '[::1]'].includes(location.hostname);
+  return [
+    el('p', {}, local ? w.pupilsOpenPath : w.pupilsOpen),
+    el('p', {}, el('code', { dir: 'ltr' }, local ? path : `${location.origin}${path}`)),
+  ];
 }
 
 // ---- One class ---------------------------------------------------------------------------
@@ -350,11 +357,13 @@ function classPage() {
     const answers = (data.questions || []).reduce((sum, q) => sum + (q.chosen || []).reduce((a, b) => a + b, 0), 0);
     const summary = el('p', { className: 'summary' }, w.summary(pupils.length, answers),
       el('span', { className: 'print-only' }, w.generated(dateTime(data.generated_at, lang))));
+    // Nothing to go to in an empty class.
+    for (const nav of header.querySelectorAll('.contents')) nav.hidden = pupils.length === 0;
     if (pupils.length === 0) {
-      main.replaceChildren(el('section', { id: 'pupils', className: 'empty' },
-        el('h2', {}, w.pupilsHeading),
+      main.replaceChildren(el('section', { id: 'pupils', className: 'empty', 'aria-labelledby': 'pupils-title' },
+        el('h2', { id: 'pupils-title' }, w.pupilsHeading),
         el('p', {}, w.emptyClass),
-        el('p', {}, el('code', { dir: 'ltr' }, pupilPageAddress(name)))));
+        pupilPageAddress(name)));
       return;
     }
     main.replaceChildren(
@@ -384,9 +393,9 @@ function classPage() {
         type: 'button', className: 'remove', 'data-focus': `remove-${p.id}`,
         onclick: () => removePupil(p),
       }, w.remove, el('span', { className: 'sr-only' }, ' ', pupilName(p))))));
-    return el('section', { id: 'pupils' },
-      el('h2', {}, w.pupilsHeading),
-      el('div', { className: 'scroll' }, el('table', { className: 'pupils' }, el('thead', {}, head), el('tbody', {}, rows))));
+    return el('section', { id: 'pupils', 'aria-labelledby': 'pupils-title' },
+      el('h2', { id: 'pupils-title' }, w.pupilsHeading),
+      el('div', { className: 'scroll' }, el('table', { className: 'pupils', 'aria-labelledby': 'pupils-title' }, el('thead', {}, head), el('tbody', {}, rows))));
   }
 
   function pupilSubjectsSection(pupils) {
@@ -401,9 +410,9 @@ function classPage() {
       })));
     const legend = el('ol', { className: 'legend-subjects' },
       numbers.map((n) => el('li', {}, el('span', { className: 'k' }, num(n, lang)), ' ', subjectName(n))));
-    return el('section', { id: 'pupil-subjects' },
-      el('h2', {}, w.pupilSubjectsHeading),
-      el('div', { className: 'scroll' }, el('table', { className: 'pupil-subjects' }, el('thead', {}, head), el('tbody', {}, rows))),
+    return el('section', { id: 'pupil-subjects', 'aria-labelledby': 'pupil-subjects-title' },
+      el('h2', { id: 'pupil-subjects-title' }, w.pupilSubjectsHeading),
+      el('div', { className: 'scroll' }, el('table', { className: 'pupil-subjects', 'aria-labelledby': 'pupil-subjects-title' }, el('thead', {}, head), el('tbody', {}, rows))),
       legend);
   }
 
@@ -461,19 +470,20 @@ function classPage() {
       preserveAspectRatio: 'xMidYMin meet',
     }, svgEl('title', { id: 'chart-title' }, w.chartLabel), grid, rows);
 
-    // The same figures as a table, for screen readers.
-    const table = el('table', { className: 'sr-only' },
+    // The same figures as a table, for screen readers (hidden by its box:
+    // a table is never narrower than its cells).
+    const table = el('div', { className: 'sr-only' }, el('table', {},
       el('caption', {}, w.chartLabel),
       el('thead', {}, el('tr', {}, [w.subject, w.answered, w.firstRight].map((t) => el('th', { scope: 'col' }, t)))),
       el('tbody', {}, subjects.map((s) => el('tr', {},
         el('th', { scope: 'row' }, lang === 'fa' ? s.name_fa : s.name_en),
         el('td', {}, num(s.answered, lang)),
-        el('td', {}, percent(s.answered > 0 ? s.first_right : null, lang))))));
+        el('td', {}, percent(s.answered > 0 ? s.first_right : null, lang)))))));
     const legend = el('ul', { className: 'legend', 'aria-hidden': 'true' },
       [['low', w.legendLow], ['mid', w.legendMid], ['high', w.legendHigh]].map(([k, t]) =>
         el('li', {}, el('span', { className: `swatch ${k}` }), t)));
-    return el('section', { id: 'subjects' },
-      el('h2', {}, w.subjectsHeading),
+    return el('section', { id: 'subjects', 'aria-labelledby': 'subjects-title' },
+      el('h2', { id: 'subjects-title' }, w.subjectsHeading),
       el('p', { className: 'note' }, w.subjectsNote),
       chart, legend, table);
   }
@@ -497,8 +507,8 @@ function classPage() {
         el('p', { className: 'wrong' }, el('span', { className: 'k' }, `${w.mostWrong}: `), wrong),
         el('p', { className: 'stats' }, w.ofAnswered(percent(q.first_right, lang), q.answered)));
     });
-    return el('section', { id: 'difficult' },
-      el('h2', {}, w.difficultHeading),
+    return el('section', { id: 'difficult', 'aria-labelledby': 'difficult-title' },
+      el('h2', { id: 'difficult-title' }, w.difficultHeading),
       el('p', { className: 'note' }, w.difficultNote),
       el('ol', { className: 'difficult' }, items));
   }
@@ -528,10 +538,10 @@ function classPage() {
           num((q.chosen || [])[o - 1] || 0, lang),
           right ? el('span', { className: 'sr-only' }, ` (${w.rightAnswer})`) : null);
       })));
-    return el('section', { id: 'questions' },
-      el('h2', {}, w.questionsHeading),
+    return el('section', { id: 'questions', 'aria-labelledby': 'questions-title' },
+      el('h2', { id: 'questions-title' }, w.questionsHeading),
       el('p', { className: 'note no-print' }, w.questionsNote),
-      el('div', { className: 'scroll' }, el('table', { className: 'questions' }, el('thead', {}, head1, head2), el('tbody', {}, rows))));
+      el('div', { className: 'scroll' }, el('table', { className: 'questions', 'aria-labelledby': 'questions-title' }, el('thead', {}, head1, head2), el('tbody', {}, rows))));
   }
 
   async function remove(body, message) {
@@ -638,7 +648,7 @@ function loginPage() {
     const form = el('form', { className: 'login' },
       el('label', { for: 'password' }, w.password),
       input,
-      el('button', { type: 'submit' }, w.login),
+      el('button', { type: 'submit', className: 'primary' }, w.login),
       error ? el('p', { className: 'notice error', role: 'alert' }, error) : null);
     form.addEventListener('submit', async (e) => {
       e.preventDefault();

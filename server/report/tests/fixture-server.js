@@ -36,6 +36,7 @@ export async function startFixture(reportDir, classes) {
     password: null,
     store: { ok: true, message: '' },
     down: false,         // every request's connection is dropped
+    hang: false,         // every request is left unanswered
     requests: [],        // the API requests: { method, path, headers, body }
   };
 
@@ -52,6 +53,7 @@ export async function startFixture(reportDir, classes) {
       req.socket.destroy();
       return;
     }
+    if (state.hang) return;
     const url = new URL(req.url, 'http://x');
     const p = url.pathname;
     const body = req.method === 'POST' ? await readBody(req) : '';

@@ -263,32 +263,38 @@ test('the status line: the store away, the server unreachable, and back', async 
       ['پایگاه داده در دسترس نیست', 'database is locked']],
     ['the server gone', (s) => { s.down = true; }, 'unreachable', ['سرور در دسترس نیست']],
     ['all well again', (s) => { s.down = false; s.store = { ok: true, message: '' }; }, 'ok', ['به‌روز']],
+    ['the server hanging', (s) => { s.hang = true; }, 'unreachable', ['سرور در دسترس نیست']],
+    ['answering again', (s) => { s.hang = false; }, 'ok', ['به‌روز']],
   ];
   for (const [what, change, state, texts] of cases) {
     change(fx.state);
-    await page.waitForSelector(`#status[data-state="${state}"]`, { timeout: 5000 });
+    // Within a poll, or a poll and the time a hanging request is given.
+    await page.waitForSelector(`#status[data-state="${state}"]`, { timeout: 8000 });
     const text = await page.textContent('#status');
     for (const x of texts) assert.ok(text.includes(x), `${what}: ${text}`);
     assert.equal((await cells(page, 'table.pupils tbody tr')).length, class7A.pupils.length, `${what}: the last data stays`);
   }
 });
 
-test('print: A4 without controls, every table whole, a section to a page, heads repeated', async (t) => {
+test('print: A4 without controls, every table whole, a section to a page, heads repeated; a narrow screen scrolls only the tables', async (t) => {
   // The width of A4 less its margins, at 96 pixels to the inch.
   const printable = Math.floor(((210 - 24) / 25.4) * 96);
   const { page } = await open(t, '/teacher/7A/', { viewport: { width: printable, height: 1000 } });
   await page.waitForSelector('table.questions tbody tr');
+  // On a screen this narrow the wide tables scroll in boxes of their own; the page does not.
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= printable, 'the screen page is no wider than the window');
   await page.emulateMedia({ media: 'print' });
   const layout = await page.evaluate(() => ({
     controls: [...document.querySelectorAll('button, nav, .status')].filter((b) => b.checkVisibility()).map((b) => b.outerHTML),
-    tables: [...document.querySelectorAll('main table:not(.sr-only)')].map((x) => Math.ceil(x.getBoundingClientRect().width)),
+    tables: [...document.querySelectorAll('main table')].map((x) => Math.ceil(x.getBoundingClientRect().width)),
+    page: document.documentElement.scrollWidth,
     overflow: [...document.querySelectorAll('.scroll')].map((x) => getComputedStyle(x).overflowX),
     breaks: [...document.querySelectorAll('main > section')].map((s) => getComputedStyle(s).breakBefore),
     heads: [...document.querySelectorAll('main thead')].map((h) => getComputedStyle(h).display),
     rows: [...new Set([...document.querySelectorAll('main tr')].map((r) => getComputedStyle(r).breakInside))],
   }));
   assert.deepEqual(layout.controls, []);
-  for (const width of layout.tables) assert.ok(width <= printable, `a table ${width}px wide on a ${printable}px page`);
+  for (const width of [...layout.tables, layout.page]) assert.ok(width <= printable, `${width}px wide on a ${printable}px page`);
   assert.ok(layout.overflow.every((o) => o === 'visible'));
   assert.deepEqual(layout.breaks, ['auto', ...layout.breaks.slice(1).map(() => 'page')]);
   assert.ok(layout.heads.every((d) => d === 'table-header-group'));
