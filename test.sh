@@ -22,7 +22,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 
 echo "== normal build"
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WERROR=ON
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALO_WERROR=ON -DTALO_TESTS=ON
 cmake --build "$here/build" -j"$jobs"
 ctest --test-dir "$here/build" --output-on-failure -j"$jobs"
 [ "$quick" = 1 ] && exit 0

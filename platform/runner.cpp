@@ -13,6 +13,7 @@
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
+#include "talo_version.h"
 #include "tools/textconv/textconv.h"
 
 namespace pf {
@@ -38,6 +39,7 @@ const char usage[] =
     "  --png-waits     with --png-dir, a PNG at every wait too (animations)\n"
     "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
     "  --help          this list\n"
+    "  --version       the program's version\n"
     "\n"
     "In the window, Alt+Enter switches between full screen and the window.\n"
     "Settings are kept in $XDG_CONFIG_HOME/talo/talo.conf (else ~/.config/talo/),\n"
@@ -59,6 +61,7 @@ struct Options {
   std::string keys, trace, png_dir, drive_c, record;
   std::string settings_drive_c;  // drive-c of the settings file
   bool help = false;
+  bool version = false;
   bool png_waits = false;
 };
 
@@ -73,7 +76,7 @@ bool option(const std::string& arg, const char* name, std::string& value) {
 
 // The options that take a value, and those that take none.
 constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "record", "png-dir", "drive-c"};
-constexpr const char* flag_options[] = {"help", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
+constexpr const char* flag_options[] = {"help", "version", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
 // ("--mute=yes"): a message that names the option; empty for anything else.
@@ -97,6 +100,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
     if (error = misused_option(arg); !error.empty()) return false;
     if (arg == "--help") {
       o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
     } else if (arg == "--png-waits") {
       o.png_waits = true;
     } else if (arg == "--mute" || arg == "--no-mute") {
@@ -189,6 +194,10 @@ int run_main(int argc, char** argv, int (*program)()) {
   if (!parse_options(argc, argv, o, error)) return fail(error);
   if (o.help) {
     std::fputs(usage, stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::fputs("talo " TALO_VERSION "\n", stdout);
     return 0;
   }
   for (const std::string& p : problems) std::fprintf(stderr, "talo: %s (the default is used)\n", p.c_str());

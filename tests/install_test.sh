@@ -74,6 +74,15 @@ check "--class with --drive-c is refused" sh -c "'$usr/bin/talo' --class=7A --dr
 check "nothing was made outside the data folder for a refused class" test ! -e "$XDG_DATA_HOME/talo/x"
 check "talo --help lists the program's options and --class" \
   sh -c "'$usr/bin/talo' --help | grep -q -- '--video=' && '$usr/bin/talo' --help | grep -q -- '--class=NAME'"
+# One version everywhere: the package's, each command's and the manual's.
+version=$(dpkg-deb -f "$deb" Version)
+for cmd in talo talo-register velor-compile velor-print; do
+  check "$cmd --version says the package's version $version" \
+    sh -c "test \"\$('$usr/bin/$cmd' --version)\" = '$cmd $version'"
+done
+check "the manual page and the AppStream metadata give the same version" \
+  sh -c "zcat '$usr/share/man/man1/talo.1.gz' | head -n 1 | grep -qF '\"talo $version\"' &&
+         grep -qF 'release version=\"$version\"' '$usr/share/metainfo/talo.metainfo.xml'"
 check "talo-register reads the class's register, the examples left out by the installed content file" \
   sh -c "test \"\$('$usr/bin/talo-register' --csv '$XDG_DATA_HOME/talo/classes/7A/C/DOS/TALO.TMP/bazkhany.fil' | wc -l)\" -eq 1"
 check "  ... and shown with --all" \

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "talo_version.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -1061,6 +1062,13 @@ TEST_F(Runner, HelpListsEveryOption) {
   for (const char* o : {"--video=", "--keys=", "--trace=", "--png-dir=", "--drive-c=", "--help"})
     EXPECT_NE(out.find(o), std::string::npos) << o;
   EXPECT_EQ(stand_in_keys_read, 0);
+}
+
+TEST_F(Runner, VersionPrintsTheVersionAndStartsNothing) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out, std::string("talo ") + TALO_VERSION + "\n");
+  EXPECT_EQ(stand_in_keys_read, 0);
+  EXPECT_EQ(run({"--version=2"}), 2);
 }
 
 TEST_F(Runner, UnusableOptionsExitWith2BeforeTheProgramStarts) {

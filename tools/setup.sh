@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need,
 # when they are missing.
+#
+#   tools/setup.sh         everything: building, running and testing
+#   tools/setup.sh --run   only what building and running the program need
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev clang-tidy cppcheck
+# Building and running the program, its modules and tools.
+run_packages=(
+  build-essential cmake pkg-config
   libfribidi-dev libpng-dev libsdl2-dev libncurses-dev
   unifont fonts-noto-core
+)
+# The tests, the checks and the sanitizer and fuzz builds.
+test_packages=(
+  clang libclang-rt-14-dev clang-tidy cppcheck
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick tmux openbox
   dpkg-dev desktop-file-utils appstream man-db
 )
+
+case "${1-}" in
+  "") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  --run) packages=("${run_packages[@]}") ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "talo_version.h"
 #include "tools/content/compiler.h"
 #include "tools/content/files.h"
 
@@ -19,7 +20,8 @@ namespace {
 
 int usage() {
   std::fputs("usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n"
-             "                     [--strict] [--check-texts TEXTS]...\n",
+             "                     [--strict] [--check-texts TEXTS]...\n"
+             "       velor-compile --version\n",
              stderr);
   return 1;
 }
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   std::string output, header;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--version") {
+      std::puts("velor-compile " TALO_VERSION);
+      return 0;
+    }
     const bool has_value = i + 1 < argc;
     if (a == "-o" && has_value)
       output = argv[++i];

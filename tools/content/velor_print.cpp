@@ -10,13 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "talo_version.h"
 #include "tools/content/files.h"
 #include "tools/content/printer.h"
 
 namespace {
 
 int usage() {
-  std::fputs("usage: velor-print [--check] [--title-texts TEXTS] [-o DIR] VELOR.TXT\n", stderr);
+  std::fputs("usage: velor-print [--check] [--title-texts TEXTS] [-o DIR] VELOR.TXT\n"
+             "       velor-print --version\n",
+             stderr);
   return 1;
 }
 
@@ -27,6 +30,10 @@ int main(int argc, char** argv) {
   std::string input, out_dir, texts;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--version") {
+      std::puts("velor-print " TALO_VERSION);
+      return 0;
+    }
     const bool has_value = i + 1 < argc;
     if (a == "--check")
       check = true;

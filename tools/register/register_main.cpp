@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "talo_version.h"
 #include "tools/register/record_view.h"
 #include "texts/kit.h"
 #include "tools/textconv/textconv.h"
@@ -188,6 +189,7 @@ const char usage_text[] =
     "  --content=FILE  the content file whose examples to leave out\n"
     "                  (default: VELOR.TXT of the installed program)\n"
     "  --help          this text\n"
+    "  --version       the version\n"
     "\n"
     "Several files are printed in the order given, with a column for the file.\n"
     "The files are only read, never changed.\n";
@@ -256,6 +258,9 @@ int main(int argc, char** argv) {
       return usage_error("--content needs a file, as --content=VELOR.TXT");
     } else if (arg == "--help" || arg == "-h") {
       std::cout << usage_text;
+      return 0;
+    } else if (arg == "--version") {
+      std::cout << "talo-register " TALO_VERSION "\n";
       return 0;
     } else if (arg == "--") {
       for (++k; k < argc; ++k) paths.push_back(argv[k]);
