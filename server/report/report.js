@@ -366,13 +366,17 @@ function classPage() {
         pupilPageAddress(name)));
       return;
     }
+    // Results records may come before any answer (a device's older quizzes).
+    const answered = (data.questions || []).length > 0;
+    const none = (id, heading) => el('section', { id, 'aria-labelledby': `${id}-title` },
+      el('h2', { id: `${id}-title` }, heading), el('p', { className: 'note' }, w.noQuestionsYet));
     main.replaceChildren(
       summary,
       pupilsSection(pupils),
       pupilSubjectsSection(pupils),
       subjectsSection(),
-      difficultSection(),
-      questionsSection());
+      answered ? difficultSection() : none('difficult', w.difficultHeading),
+      answered ? questionsSection() : none('questions', w.questionsHeading));
   }
 
   function pupilsSection(pupils) {

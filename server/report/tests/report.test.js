@@ -340,7 +340,7 @@ test('removing a pupil and a class: the page asks first, in its language, then c
   assert.deepEqual(await page.$$eval('table.classes tbody th', (ths) => ths.map((x) => x.textContent)), ['8B']);
 });
 
-test('the class list and an empty class', async (t) => {
+test('the class list, an empty class and a class with records but no answers', async (t) => {
   const { page } = await open(t, '/teacher/');
   await page.waitForSelector('table.classes tbody tr');
   const rows = await cells(page, 'table.classes tbody tr');
@@ -355,6 +355,17 @@ test('the class list and an empty class', async (t) => {
   await page.waitForSelector('#pupils.empty');
   assert.ok((await page.textContent('#pupils')).includes('/8B/'), 'the pupils\' page is named');
   assert.equal(await page.$('main table'), null);
+
+  // A pupil's results record came before any answer.
+  const recordsOnly = { ...structuredClone(class8B), class: '9C', pupils: [structuredClone(class7A.pupils[0])] };
+  recordsOnly.pupils[0].subjects = Array(14).fill(null);
+  const early = await open(t, '/teacher/9C/', { classes: { '9C': recordsOnly } });
+  await early.page.waitForSelector('table.pupils tbody tr');
+  for (const id of ['difficult', 'questions']) {
+    assert.ok((await early.page.textContent(`#${id}`)).includes('هنوز به هیچ پرسشی'), id);
+  }
+  assert.equal(await early.page.$$eval('svg.chart rect.bar', (rs) => rs.length), 0);
+  assert.deepEqual(early.errors, []);
 
   const none = await open(t, '/teacher/', { classes: {} });
   await none.page.waitForSelector('main .empty');
@@ -454,6 +465,14 @@ async function sendEvents(url, cls, device, events) {
 const answer = (seq, name, question, attempt, option, right) =>
   ({ seq, kind: 'answer', name, order: 1, question, stage: 1, attempt, option, right });
 
+// A results record as the program stores it: its written form (the score
+// in four cells, the pass flag, the order's letter, the stages digit, a
+// Latin name right-aligned in twenty cells) reversed, in hex.
+function record(seq, index, { score, pass, sequential, stages, name }) {
+  const written = `${score.padEnd(4)}${pass ? 'Z' : ' '}${sequential ? 'M' : ' '}${stages}${name.padStart(20)}`;
+  return { seq, kind: 'record', index, bytes: Buffer.from([...written].reverse().join(''), 'latin1').toString('hex') };
+}
+
 test('against talo-class: a class page opened before the lesson shows the pupils\' answers as they arrive, and removes a pupil', async (t) => {
   const exe = process.env.TALO_CLASS_EXE;
   if (!exe || !fs.existsSync(exe)) {
@@ -471,7 +490,8 @@ test('against talo-class: a class page opened before the lesson shows the pupils
 
   // Question 17 (subject 2): wrong, then right; question 1 (subject 1): right at once.
   await sendEvents(url, '7A', 'tablet-0001', [answer(1, 'مهلقا', 17, 1, 3, false), answer(2, 'مهلقا', 17, 2, 2, true)]);
-  await sendEvents(url, '7A', 'lab-pc-00002', [answer(1, 'Ali', 1, 1, 2, true)]);
+  await sendEvents(url, '7A', 'lab-pc-00002', [answer(1, 'Ali', 1, 1, 2, true),
+    record(2, 4, { score: '30', pass: false, sequential: false, stages: 1, name: 'Ali' })]);
   await page.waitForSelector('table.pupils tbody tr:nth-child(2)', { timeout: 5000 });
   const report = await (await fetch(`${url}/teacher/api/classes/7A`)).json();
   const names = await page.$$eval('table.pupils tbody th', (ths) => ths.map((x) => x.textContent));
@@ -485,12 +505,17 @@ test('against talo-class: a class page opened before the lesson shows the pupils
   assert.ok(first.text.includes(q17.text) && first.text.includes(q17.options[2]), 'its text and the wrong option chosen');
 
   // One more answer: the page follows.
-  await sendEvents(url, '7A', 'lab-pc-00002', [answer(2, 'Ali', 17, 1, 2, true)]);
+  await sendEvents(url, '7A', 'lab-pc-00002', [answer(3, 'Ali', 17, 1, 2, true)]);
   await page.waitForFunction(() => document.querySelector('tr[data-question="17"] td:nth-of-type(3)')?.textContent === '۲',
     null, { timeout: 5000 });
 
   // Removing Ali: asked, then gone from the page and from the server.
+  // Ali's row as his record has it, in talo-register's words.
   const ali = report.pupils.find((p) => p.name === 'Ali');
+  const row = (await cells(page, `tr[data-pupil="${ali.id}"]`))[0];
+  assert.deepEqual(row.slice(0, 8), ['Ali', register.fa.orders[1], fa(1), `${fa(1)}/${fa(7)}`, fa(30), fa(ali.pass_mark),
+    register.fa.no, register.fa.in_progress]);
+
   await page.click(`tr[data-pupil="${ali.id}"] button.remove`);
   await page.click('dialog.confirm button.danger');
   await page.waitForSelector(`tr[data-pupil="${ali.id}"]`, { state: 'detached', timeout: 5000 });
