@@ -352,7 +352,10 @@ function classPage() {
       main.replaceChildren();
       return;
     }
-    const pupils = data.pupils || [];
+    // The pupils by name, as a class list goes; the quizzes without a name last.
+    const collator = new Intl.Collator(lang);
+    const pupils = [...(data.pupils || [])].sort((a, b) =>
+      (a.name === '') - (b.name === '') || collator.compare(a.name, b.name));
     // Every answer given, second attempts too.
     const answers = (data.questions || []).reduce((sum, q) => sum + (q.chosen || []).reduce((a, b) => a + b, 0), 0);
     const summary = el('p', { className: 'summary' }, w.summary(pupils.length, answers),

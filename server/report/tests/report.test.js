@@ -117,9 +117,12 @@ test('the pupils table: talo-register\'s columns and words in Persian, in Englis
     const heads = (await cells(page, 'table.pupils thead tr'))[0];
     assert.deepEqual(heads.slice(0, 8), [words.name, words.order, 'دستگاه|devices'.split('|')[lang === 'fa' ? 0 : 1],
       words.stages, words.score, words.pass_mark, words.finished, words.verdict], `${lang} heads`);
+    // By name in the page's language, the quiz without a name last.
+    const byName = { fa: ['p-sara', 'p-mahlagha', 'p-hostile', 'p-unnamed'], en: ['p-hostile', 'p-sara', 'p-mahlagha', 'p-unnamed'] }[lang]
+      .map((id) => class7A.pupils.find((p) => p.id === id));
     const rows = await cells(page, 'table.pupils tbody tr');
     assert.equal(rows.length, class7A.pupils.length);
-    class7A.pupils.forEach((p, i) => {
+    byName.forEach((p, i) => {
       const row = rows[i];
       assert.equal(row[0], p.name || expectations[lang].noName, `${lang} row ${i} name`);
       assert.deepEqual(row.slice(1, 8), [
@@ -132,7 +135,7 @@ test('the pupils table: talo-register\'s columns and words in Persian, in Englis
 
     // Each subject's share right at the first attempt, rounded; a dash where none was answered.
     const shares = await cells(page, 'table.pupil-subjects tbody tr');
-    class7A.pupils.forEach((p, i) => {
+    byName.forEach((p, i) => {
       assert.deepEqual(shares[i].slice(1), p.subjects.map((s) =>
         (s === null ? '–' : lang === 'fa' ? `${fa(Math.round(s * 100))}٪` : `${Math.round(s * 100)}%`)));
     });
