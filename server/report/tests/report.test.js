@@ -339,6 +339,7 @@ test('removing a pupil and a class: the page asks first, in its language, then c
   assert.ok((await dialog.textContent()).includes('Remove all of class “7A”'));
   await dialog.locator('button.danger').click();
   await page.waitForURL(`${fx.url}/teacher/`);
+  await page.waitForSelector('table.classes tbody th');
   assert.deepEqual(JSON.parse(removes()[1].body), { class: true });
   assert.deepEqual(await page.$$eval('table.classes tbody th', (ths) => ths.map((x) => x.textContent)), ['8B']);
 });
