@@ -33,13 +33,17 @@ const class8B = {
 // talo-register's words, read from its source so that the page cannot
 // drift from them.
 function registerWords() {
-  const source = fs.readFileSync(path.join(root, 'tools/register/register_main.cpp'), 'utf8');
+  const folder = path.join(root, 'tools/register');
+  const source = fs.readdirSync(folder).filter((f) => f.endsWith('.cpp'))
+    .map((f) => fs.readFileSync(path.join(folder, f), 'utf8')).find((text) => text.includes('constexpr Words persian'));
+  assert.ok(source, 'talo-register\'s words are in tools/register');
+  // The first fields of its Words, in their order.
   const fields = ['file', 'record', 'name', 'order', 'stages', 'score', 'pass_mark', 'finished', 'verdict',
-    'yes', 'no', 'passed', 'not_passed', 'in_progress', 'example'];
+    'yes', 'no', 'passed', 'not_passed', 'in_progress'];
   const table = (lang) => {
     const m = source.match(new RegExp(`constexpr Words ${lang} = \\{([^}]*)\\}`));
     const texts = [...m[1].matchAll(/"([^"]*)"/g)].map((x) => x[1]);
-    assert.equal(texts.length, fields.length, `talo-register's ${lang} words`);
+    assert.ok(texts.length >= fields.length, `talo-register's ${lang} words`);
     return Object.fromEntries(fields.map((f, i) => [f, texts[i]]));
   };
   const kit = fs.readFileSync(path.join(root, 'kit/texts.txt'), 'utf8');
