@@ -364,11 +364,17 @@ test('the class list, an empty class and a class with records but no answers', a
   assert.ok((await page.textContent('#pupils')).includes('/8B/'), 'the pupils\' page is named');
   assert.equal(await page.$('main table'), null);
 
-  // A pupil's results record came before any answer.
-  const recordsOnly = { ...structuredClone(class8B), class: '9C', pupils: [structuredClone(class7A.pupils[0])] };
+  // A pupil's results record came before any answer, in a class whose
+  // name needs escaping in a path.
+  const name = 'هفتم الف#۲';
+  const recordsOnly = { ...structuredClone(class8B), class: name, pupils: [structuredClone(class7A.pupils[0])] };
   recordsOnly.pupils[0].subjects = Array(14).fill(null);
-  const early = await open(t, '/teacher/9C/', { classes: { '9C': recordsOnly } });
+  const early = await open(t, '/teacher/', { classes: { [name]: recordsOnly } });
+  await early.page.click(`table.classes a >> text=${name}`);
   await early.page.waitForSelector('table.pupils tbody tr');
+  assert.equal(await early.page.textContent('h1 bdi'), name);
+  const links = await early.page.$$eval('a[download]', (as) => as.map((a) => new URL(a.href).pathname));
+  assert.equal(links[0], `/teacher/${encodeURIComponent(name)}/register.csv`);
   for (const id of ['difficult', 'questions']) {
     assert.ok((await early.page.textContent(`#${id}`)).includes('هنوز به هیچ پرسشی'), id);
   }
