@@ -311,9 +311,21 @@ function pupilPageAddress(name) {
 
 // ---- One class ---------------------------------------------------------------------------
 
+// The pupils table's sortable columns other than the name: a number of each pupil.
+const sortKeys = {
+  order: (p) => p.order,
+  devices: (p) => p.devices,
+  stages: (p) => p.stages_done,
+  score: (p) => p.score,
+  pass_mark: (p) => p.pass_mark,
+  finished: (p) => (p.finished ? 1 : 0),
+  verdict: (p) => ['not_passed', 'in_progress', 'passed'].indexOf(p.verdict),
+};
+
 function classPage() {
   const name = classFromPath();
   let data = null;
+  const sort = { key: 'name', dir: 1 };
   const state = { kind: 'loading', lastOk: null, store: null };
   let timer = null;
 
@@ -352,10 +364,7 @@ function classPage() {
       main.replaceChildren();
       return;
     }
-    // The pupils by name, as a class list goes; the quizzes without a name last.
-    const collator = new Intl.Collator(lang);
-    const pupils = [...(data.pupils || [])].sort((a, b) =>
-      (a.name === '') - (b.name === '') || collator.compare(a.name, b.name));
+    const pupils = sortedPupils();
     // Every answer given, second attempts too.
     const answers = (data.questions || []).reduce((sum, q) => sum + (q.chosen || []).reduce((a, b) => a + b, 0), 0);
     const summary = el('p', { className: 'summary' }, w.summary(pupils.length, answers),
@@ -382,9 +391,38 @@ function classPage() {
       answered ? questionsSection() : none('questions', w.questionsHeading));
   }
 
+  // The pupils in the order the teacher chose by a column head: by name
+  // at first, as a class list goes, the quizzes without a name last; a tie
+  // by name.
+  function sortedPupils() {
+    const collator = new Intl.Collator(lang);
+    const unnamedLast = (a, b) => (a.name === '') - (b.name === '');
+    const names = (a, b) => collator.compare(a.name, b.name);
+    const key = sortKeys[sort.key];
+    return [...(data.pupils || [])].sort((a, b) => (key
+      ? sort.dir * (key(a) - key(b)) || unnamedLast(a, b) || names(a, b)
+      : unnamedLast(a, b) || sort.dir * names(a, b)));
+  }
+
+  function sortHead(key, text) {
+    const current = sort.key === key;
+    return el('th', { scope: 'col', 'aria-sort': current ? (sort.dir > 0 ? 'ascending' : 'descending') : null },
+      el('button', {
+        type: 'button', className: 'sort', 'data-focus': `sort-${key}`,
+        onclick: () => {
+          sort.dir = current ? -sort.dir : 1;
+          sort.key = key;
+          keepingPlace(drawReport);
+        },
+      }, text));
+  }
+
   function pupilsSection(pupils) {
-    const heads = [w.name, w.order, w.devices, w.stages, w.score, w.passMark, w.finished, w.verdict, w.servers];
-    const head = el('tr', {}, heads.map((text) => el('th', { scope: 'col' }, text)),
+    const head = el('tr', {},
+      sortHead('name', w.name), sortHead('order', w.order), sortHead('devices', w.devices),
+      sortHead('stages', w.stages), sortHead('score', w.score), sortHead('pass_mark', w.passMark),
+      sortHead('finished', w.finished), sortHead('verdict', w.verdict),
+      el('th', { scope: 'col' }, w.servers),
       el('th', { scope: 'col', className: 'no-print' }, el('span', { className: 'sr-only' }, w.actions)));
     const rows = pupils.map((p) => el('tr', { 'data-pupil': p.id },
       el('th', { scope: 'row', className: 'name' }, bdi(pupilName(p))),

@@ -262,6 +262,35 @@ test('a running lesson: the page redraws when the revision changes, within 5 s, 
   assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'the scroll stays');
 });
 
+test('sorting the pupils by a column head, kept when the lesson goes on', async (t) => {
+  const { fx, page } = await open(t, '/teacher/7A/');
+  await page.waitForSelector('table.pupils tbody tr');
+  const order = () => page.$$eval('table.pupils tbody tr', (trs) => trs.map((tr) => tr.dataset.pupil));
+  const sortedBy = () => page.$$eval('table.pupils th[aria-sort]', (ths) => ths.map((th) => `${th.textContent} ${th.getAttribute('aria-sort')}`));
+  assert.deepEqual(await sortedBy(), ['نام ascending']);
+
+  await page.click('table.pupils thead button >> text=امتیاز');
+  assert.deepEqual(await order(), ['p-hostile', 'p-unnamed', 'p-sara', 'p-mahlagha']);
+  assert.deepEqual(await sortedBy(), ['امتیاز ascending']);
+  await page.click('table.pupils thead button >> text=امتیاز');
+  assert.deepEqual(await order(), ['p-mahlagha', 'p-sara', 'p-unnamed', 'p-hostile']);
+  assert.deepEqual(await sortedBy(), ['امتیاز descending']);
+  // The pupils by subject in the same order.
+  assert.deepEqual(await page.$$eval('table.pupil-subjects tbody th', (ths) => ths.map((x) => x.textContent)),
+    ['مهلقا', 'سارا رضایی', '(بی‌نام)', class7A.pupils[1].name]);
+
+  // A new pupil arrives: placed by score, the order kept.
+  const c = fx.state.classes['7A'];
+  c.pupils.push({ ...structuredClone(c.pupils[3]), id: 'p-new', name: 'نیلوفر', score: 600 });
+  c.revision += 1;
+  await page.waitForSelector('tr[data-pupil="p-new"]', { timeout: 5000 });
+  assert.deepEqual(await order(), ['p-mahlagha', 'p-new', 'p-sara', 'p-unnamed', 'p-hostile']);
+
+  // By verdict: not passed, in progress, passed; a tie by name.
+  await page.click('table.pupils thead button >> text=نتیجه');
+  assert.deepEqual(await order(), ['p-unnamed', 'p-sara', 'p-new', 'p-hostile', 'p-mahlagha']);
+});
+
 test('the status line: the store away, the server unreachable, and back', async (t) => {
   const { fx, page } = await open(t, '/teacher/7A/');
   await page.waitForSelector('#status[data-state="ok"]');
@@ -292,19 +321,22 @@ test('print: A4 without controls, every table whole, a section to a page, heads 
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth) <= printable, 'the screen page is no wider than the window');
   await page.emulateMedia({ media: 'print' });
   const layout = await page.evaluate(() => ({
-    controls: [...document.querySelectorAll('button, nav, .status')].filter((b) => b.checkVisibility()).map((b) => b.outerHTML),
+    // The column heads that sort the pupils print as their text.
+    controls: [...document.querySelectorAll('button:not(.sort), nav, .status')].filter((b) => b.checkVisibility()).map((b) => b.outerHTML),
+    heads: [...document.querySelectorAll('table.pupils thead th')].filter((h) => h.checkVisibility()).map((h) => h.textContent),
     tables: [...document.querySelectorAll('main table')].map((x) => Math.ceil(x.getBoundingClientRect().width)),
     page: document.documentElement.scrollWidth,
     overflow: [...document.querySelectorAll('.scroll')].map((x) => getComputedStyle(x).overflowX),
     breaks: [...document.querySelectorAll('main > section')].map((s) => getComputedStyle(s).breakBefore),
-    heads: [...document.querySelectorAll('main thead')].map((h) => getComputedStyle(h).display),
+    headGroups: [...document.querySelectorAll('main thead')].map((h) => getComputedStyle(h).display),
     rows: [...new Set([...document.querySelectorAll('main tr')].map((r) => getComputedStyle(r).breakInside))],
   }));
   assert.deepEqual(layout.controls, []);
+  assert.equal(layout.heads.length, 9, 'the pupils table without its buttons\' column');
   for (const width of [...layout.tables, layout.page]) assert.ok(width <= printable, `${width}px wide on a ${printable}px page`);
   assert.ok(layout.overflow.every((o) => o === 'visible'));
   assert.deepEqual(layout.breaks, ['auto', ...layout.breaks.slice(1).map(() => 'page')]);
-  assert.ok(layout.heads.every((d) => d === 'table-header-group'));
+  assert.ok(layout.headGroups.every((d) => d === 'table-header-group'));
   assert.deepEqual(layout.rows, ['avoid']);
 
   const pdf = await page.pdf({ preferCSSPageSize: true, printBackground: true });
