@@ -235,7 +235,7 @@ test('the subjects chart: one bar per answered subject, the ones to teach again 
   }
 });
 
-test('a running lesson: the page redraws when the revision changes, within 5 s, keeping the scroll and an open question', async (t) => {
+test('a running lesson: the page redraws when the revision changes, within 5 s, keeping the scroll, an open question and the focus', async (t) => {
   const { fx, page } = await open(t, '/teacher/7A/');
   await page.waitForSelector('table.questions tbody tr');
   await page.click('tr[data-question="25"] summary');
@@ -259,6 +259,7 @@ test('a running lesson: the page redraws when the revision changes, within 5 s, 
   assert.ok(Date.now() - changed < 5000);
   assert.equal(await page.textContent('tr[data-question="25"] td:nth-of-type(3)'), fa(5));
   assert.equal(await page.$eval('tr[data-question="25"] details', (d) => d.open), true, 'the open question stays open');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.focus), 'q25', 'the focus stays');
   assert.equal(await page.evaluate(() => window.scrollY), scrolled, 'the scroll stays');
 });
 
