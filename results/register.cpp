@@ -197,8 +197,9 @@ int namayeh2() {
     line[47] = '\0';
   }
   if (iu == 1) {
-    tc(15);
-    for (int k = 1; k <= list_shown_lines; ++k) draw_line(k, list_top_row - 1 + k, k == 1 ? 2 : 1);
+    tc(white);
+    for (int k = 1; k <= list_shown_lines; ++k)
+      draw_line(k, list_top_row - 1 + k, k == 1 ? list_highlight_bg : list_line_bg);
   }
   if (stem) {
     file_close(stem);

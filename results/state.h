@@ -8,6 +8,7 @@
 // last.  Record n (from 1) starts at (n - 1) x 27.
 #pragma once
 
+#include "kit/colours.h"
 #include "kit/state.h"
 
 namespace talo {
@@ -54,17 +55,17 @@ inline auto& se = results_state.se;
 
 inline constexpr int list_lines = 500;  // reead: lines 1..499 hold records
 
-// The results window's area, its shadow included (the window is 9, 7 to
-// 59, 21): saved in worrod while the window is open, and put back by
-// whatever closes it, the results screen or the name entry it opened.
-inline constexpr int results_area_left = 8, results_area_top = 7;
-inline constexpr int results_area_right = 59, results_area_bottom = 22;
+// The results window's area, saved in worrod while the window is open, is
+// put back by whatever closes it, the results screen or the name entry it
+// opened.
 void put_back_results_area();
 
-// The list in the window: nine lines from column 11 of rows 11 to 19.
+// The list in the window: nine lines from column 11 of rows 11 to 19, on
+// blue, the highlighted one on green.
 inline constexpr int list_col = 11;
 inline constexpr int list_top_row = 11;
 inline constexpr int list_shown_lines = 9;
+inline constexpr Colour list_line_bg = blue, list_highlight_bg = green;
 
 int bazkhany();   // the results screen
 int writ_yaz();   // writes the running quiz's record
