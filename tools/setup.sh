@@ -18,7 +18,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick tmux openbox
   dpkg-dev desktop-file-utils appstream man-db
-  libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev iproute2 python3
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libpq-dev postgresql iproute2 python3
 )
 
 case "${1-}" in
