@@ -28,8 +28,8 @@ std::string newer_schema_message(const std::string& where, int found) {
 }
 
 std::string class_conf_path() {
-  const std::string talo_conf = pf::settings_file(std::getenv("TALO_CONFIG"), std::getenv("XDG_CONFIG_HOME"),
-                                                  std::getenv("HOME"));
+  const std::string talo_conf =
+      pf::settings_file(std::getenv("TALO_CONFIG"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
   if (talo_conf.empty()) return {};
   return (std::filesystem::path(talo_conf).parent_path() / "talo-class.conf").string();
 }

@@ -17,12 +17,18 @@ namespace {
 constexpr std::size_t server_name_max_bytes = 256;
 
 json event_line(const std::string& class_name, const StoredEvent& s) {
-  json line = {{"class", class_name}, {"device", s.device}, {"seq", s.seq}, {"received_ms", s.received_ms},
-               {"server", s.server}};
+  json line = {
+      {"class", class_name}, {"device", s.device}, {"seq", s.seq}, {"received_ms", s.received_ms}, {"server", s.server}};
   if (s.event.kind == EventKind::answer) {
     const Answer& a = s.event.answer;
-    line.update({{"kind", "answer"},   {"name", s.event.name},  {"order", a.order},   {"question", a.question},
-                 {"stage", a.stage},   {"attempt", a.attempt}, {"option", a.option}, {"right", a.right}});
+    line.update({{"kind", "answer"},
+                 {"name", s.event.name},
+                 {"order", a.order},
+                 {"question", a.question},
+                 {"stage", a.stage},
+                 {"attempt", a.attempt},
+                 {"option", a.option},
+                 {"right", a.right}});
   } else {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -59,8 +65,7 @@ std::string decode_line(const std::string& text, Batch& batch) {
 
 }  // namespace
 
-std::int64_t export_events(Store& store, const std::optional<std::string>& class_name, std::ostream& out,
-                           bool* found) {
+std::int64_t export_events(Store& store, const std::optional<std::string>& class_name, std::ostream& out, bool* found) {
   std::vector<std::string> names;
   if (class_name) {
     names.push_back(*class_name);

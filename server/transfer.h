@@ -15,8 +15,7 @@ namespace classsrv {
 // Writes every event of the class (of every class when none is given),
 // classes by name, then by device and seq.  Returns how many; throws
 // StoreError; false in *found when the class named does not exist.
-std::int64_t export_events(Store& store, const std::optional<std::string>& class_name, std::ostream& out,
-                           bool* found);
+std::int64_t export_events(Store& store, const std::optional<std::string>& class_name, std::ostream& out, bool* found);
 
 struct ImportResult {
   std::int64_t read = 0, added = 0;
