@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shift || true
 parts=("${@:-steady push1 push3}")
-server=$build/out/talo-class
+server=${TALO_CLASS:-$build/out/talo-class}
 load=$build/tests/class_load
 bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
 [ -x "$bin/initdb" ] || { echo "PostgreSQL is not installed (tools/setup.sh installs it)" >&2; exit 1; }
@@ -72,7 +72,7 @@ for part in ${parts[*]}; do
   case $part in
     steady)
       start 3 steady
-      "$load" steady --ports="$ports" --devices=3000 --interval-ms=2000 --seconds=120 | tee "$work/steady.txt"
+      "$load" steady --ports="$ports" --devices=3000 --interval-ms=2000 --seconds="${STEADY_SECONDS:-120}" | tee "$work/steady.txt"
       stop
       acked=$(sed -n 's/^events sent [0-9]*, acknowledged \([0-9]*\),.*/\1/p' "$work/steady.txt")
       echo "events in the database: $(sql 'SELECT count(*) FROM events' steady) (acknowledged $acked)"

@@ -64,18 +64,15 @@ static_assert(std::size(migrations) == store_schema_version - 1);
 // the upsert before) in name order for the same reason.
 const char* const insert_events_sql = R"sql(
 WITH given AS (
-  SELECT c.id, g.device, g.seq, g.kind, g.received_ms, g.server, g.name, g.question_order, g.question, g.stage,
-         g.attempt, g.option, g."right", g.record_index, g.record_bytes
-  FROM unnest($1::text[], $2::text[], $3::bigint[], $4::smallint[], $5::bigint[], $6::text[],
-              $7::text[], $8::smallint[], $9::smallint[], $10::smallint[], $11::smallint[],
-              $12::smallint[], $13::boolean[], $14::integer[], $15::bytea[])
-    AS g(class_name, device, seq, kind, received_ms, server, name, question_order, question, stage, attempt,
+  SELECT * FROM unnest($1::bigint[], $2::text[], $3::bigint[], $4::smallint[], $5::bigint[], $6::text[],
+                       $7::text[], $8::smallint[], $9::smallint[], $10::smallint[], $11::smallint[],
+                       $12::smallint[], $13::boolean[], $14::integer[], $15::bytea[])
+    AS g(class_id, device, seq, kind, received_ms, server, name, question_order, question, stage, attempt,
          option, "right", record_index, record_bytes)
-  JOIN classes c ON c.name = g.class_name
 ), added AS (
   INSERT INTO events (class_id, device, seq, kind, received_ms, server, name, question_order, question, stage,
                       attempt, option, "right", record_index, record_bytes)
-  SELECT * FROM given ORDER BY id, device COLLATE "C", seq
+  SELECT * FROM given ORDER BY class_id, device COLLATE "C", seq
   ON CONFLICT DO NOTHING
   RETURNING class_id, received_ms, server
 ), bumped AS (
@@ -134,59 +131,16 @@ struct Result {
 std::unique_ptr<Result> run(PGconn* conn, const char* sql, const std::vector<std::string>& params = {}) {
   std::vector<const char*> values;
   for (const std::string& p : params) values.push_back(p.c_str());
-  auto result = std::make_unique<Result>(params.empty() ? PQexec(conn, sql)
-                                                        : PQexecParams(conn, sql, static_cast<int>(values.size()),
-                                                                       nullptr, values.data(), nullptr, nullptr, 0));
+  auto result = std::make_unique<Result>(
+      params.empty() ? PQexec(conn, sql)
+                     : PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                                    nullptr, 0));
   const ExecStatusType status = result->r ? PQresultStatus(result->r) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
   const std::string message = one_line(result->r ? PQresultErrorMessage(result->r) : PQerrorMessage(conn));
   if (PQstatus(conn) != CONNECTION_OK) throw Lost(message.empty() ? one_line(PQerrorMessage(conn)) : message);
   const char* code = result->r ? PQresultErrorField(result->r, PG_DIAG_SQLSTATE) : nullptr;
   throw Refused("the database: " + message, code ? code : "");
-}
-
-// Runs the statements in one pipeline, ended by a sync: one implicit
-// transaction, committed at the sync if every statement succeeded, else
-// rolled back.  Throws Lost or Refused (the first error).
-std::vector<std::unique_ptr<Result>> run_pipeline(
-    PGconn* conn, const std::vector<std::pair<const char*, std::vector<std::string>>>& statements) {
-  if (PQenterPipelineMode(conn) != 1) throw Lost(one_line(PQerrorMessage(conn)));
-  struct Leave {
-    PGconn* conn;
-    ~Leave() { PQexitPipelineMode(conn); }
-  } leave{conn};
-  for (const auto& [sql, params] : statements) {
-    std::vector<const char*> values;
-    for (const std::string& p : params) values.push_back(p.c_str());
-    if (PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) != 1)
-      throw Lost(one_line(PQerrorMessage(conn)));
-  }
-  if (PQpipelineSync(conn) != 1) throw Lost(one_line(PQerrorMessage(conn)));
-  std::vector<std::unique_ptr<Result>> out;
-  std::string error, code;
-  // Each statement's result is followed by a null; the sync's result ends it.
-  for (std::size_t nulls = 0; nulls <= statements.size();) {
-    PGresult* r = PQgetResult(conn);
-    if (!r) {
-      if (PQstatus(conn) != CONNECTION_OK) throw Lost(one_line(PQerrorMessage(conn)));
-      ++nulls;
-      continue;
-    }
-    auto result = std::make_unique<Result>(r);
-    const ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_PIPELINE_SYNC) break;
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-      out.push_back(std::move(result));
-    } else if (status != PGRES_PIPELINE_ABORTED && error.empty()) {
-      error = one_line(PQresultErrorMessage(r));
-      const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-      code = state ? state : "";
-    }
-  }
-  if (PQstatus(conn) != CONNECTION_OK) throw Lost(one_line(PQerrorMessage(conn)));
-  if (!error.empty()) throw Refused("the database: " + error, code);
-  if (out.size() != statements.size()) throw Lost("the database's answer ended early");
-  return out;
 }
 
 // A PostgreSQL array literal of text values (a NULL where `null`).
@@ -303,11 +257,9 @@ PgStore::~PgStore() {
 PGconn* PgStore::connect() {
   // Defaults the address may override: a connection that stops answering
   // is given up within seconds, not left to the system's hours.
-  const char* keywords[] = {"connect_timeout",  "keepalives",
-                            "keepalives_idle",  "keepalives_interval",
-                            "keepalives_count", "tcp_user_timeout",
-                            "application_name", "client_encoding",
-                            "dbname",           nullptr};
+  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                            "keepalives_count", "tcp_user_timeout", "application_name", "client_encoding",
+                            "dbname", nullptr};
   const char* values[] = {"5", "1", "10", "3", "3", "15000", "talo-class", "UTF8", address_.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (PQstatus(conn) != CONNECTION_OK) {
@@ -316,8 +268,7 @@ PGconn* PgStore::connect() {
     throw Lost(message);
   }
   // The store says itself what the database's notices would.
-  PQsetNoticeProcessor(
-      conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   run(conn, "SET synchronous_commit = on");
   return conn;
 }
@@ -339,8 +290,7 @@ void PgStore::migrate(PGconn* conn) {
   } else if (version < store_schema_version) {
     migrated_from_ = version;
   }
-  for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k)
-    run(conn, migrations[k]);
+  for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k) run(conn, migrations[k]);
   run(conn, "UPDATE schema_version SET version = $1", {std::to_string(store_schema_version)});
   run(conn, "COMMIT");
 }
@@ -451,43 +401,45 @@ std::int64_t PgStore::append(const std::vector<const Batch*>& batches, std::int6
   for (const std::string& n : names) class_names.add(n);
   const std::string class_list = class_names.done();
 
-  Array cols[15];
-  for (const Batch* b : batches) {
-    if (b->events.empty()) continue;
-    const std::int64_t at_ms = b->received_ms ? b->received_ms : received_ms;
-    const std::string& by = b->server.empty() ? server : b->server;
-    for (const Event& e : b->events) {
-      cols[0].add(b->class_name);
-      cols[1].add(b->device);
-      cols[2].add(e.seq);
-      cols[3].add(static_cast<std::int64_t>(e.kind));
-      cols[4].add(at_ms);
-      cols[5].add(by);
-      cols[6].add(e.name);
-      if (e.kind == EventKind::answer) {
-        cols[7].add(e.answer.order);
-        cols[8].add(e.answer.question);
-        cols[9].add(e.answer.stage);
-        cols[10].add(e.answer.attempt);
-        cols[11].add(e.answer.option);
-        cols[12].add(e.answer.right ? "t" : "f");
-        cols[13].add_null();
-        cols[14].add_null();
-      } else {
-        for (int k = 7; k <= 12; ++k) cols[k].add_null();
-        cols[13].add(e.record.index);
-        cols[14].add_bytes(e.record.bytes);
+  return with(write_, [&](PGconn* conn) -> std::int64_t {
+    run(conn, "BEGIN");
+    std::map<std::string, std::string> ids;
+    const auto classes = run(conn, upsert_classes_sql, {class_list});
+    for (int r = 0; r < classes->rows(); ++r) ids[classes->text(r, 1)] = classes->text(r, 0);
+    Array cols[15];
+    for (const Batch* b : batches) {
+      if (b->events.empty()) continue;
+      const std::int64_t at_ms = b->received_ms ? b->received_ms : received_ms;
+      const std::string& by = b->server.empty() ? server : b->server;
+      for (const Event& e : b->events) {
+        cols[0].add(std::stoll(ids.at(b->class_name)));
+        cols[1].add(b->device);
+        cols[2].add(e.seq);
+        cols[3].add(static_cast<std::int64_t>(e.kind));
+        cols[4].add(at_ms);
+        cols[5].add(by);
+        cols[6].add(e.name);
+        if (e.kind == EventKind::answer) {
+          cols[7].add(e.answer.order);
+          cols[8].add(e.answer.question);
+          cols[9].add(e.answer.stage);
+          cols[10].add(e.answer.attempt);
+          cols[11].add(e.answer.option);
+          cols[12].add(e.answer.right ? "t" : "f");
+          cols[13].add_null();
+          cols[14].add_null();
+        } else {
+          for (int k = 7; k <= 12; ++k) cols[k].add_null();
+          cols[13].add(e.record.index);
+          cols[14].add_bytes(e.record.bytes);
+        }
       }
     }
-  }
-  std::vector<std::string> params;
-  for (const Array& a : cols) params.push_back(a.done());
-
-  // One round trip: both statements and the commit at the pipeline's sync
-  // (one implicit transaction: the second fails, the first is undone).
-  return with(write_, [&](PGconn* conn) -> std::int64_t {
-    const auto results = run_pipeline(conn, {{upsert_classes_sql, {class_list}}, {insert_events_sql, params}});
-    return results.back()->number(0, 0);
+    std::vector<std::string> params;
+    for (const Array& a : cols) params.push_back(a.done());
+    const auto added = run(conn, insert_events_sql, params);
+    run(conn, "COMMIT");
+    return added->number(0, 0);
   });
 }
 
