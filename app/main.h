@@ -2,7 +2,7 @@
 #pragma once
 
 #include "browser/browser.h"
-#include "kit/draw.h"
+#include "kit/state.h"
 #include "reading/reading.h"
 
 namespace talo {
@@ -13,7 +13,7 @@ struct StartupState {
   char nmid[20] = "";       // second piece of the footer text
   char nmed[20] = "";       // third piece of the footer text
 };
-inline StartupState startup_state;
+extern StartupState startup_state;  // in app/state.cpp
 
 inline auto& it = startup_state.it;
 inline auto& chikk = startup_state.chikk;

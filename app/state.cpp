@@ -8,6 +8,8 @@
 
 namespace talo {
 
+StartupState startup_state;
+
 void reset_program_state() {
   kit_state = KitState{};
   sound_state = SoundState{};

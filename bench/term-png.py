@@ -139,7 +139,7 @@ def render(cells, glyphs, path):
 def code_page(root):
     """Byte -> (character, is_letter, is_empty, is_tail) from the code page
     table's source."""
-    src = open(root + "/platform/codepage.cpp", encoding="utf-8").read()
+    src = open(root + "/formats/codepage.cpp", encoding="utf-8").read()
     body = src[src.index("const Entry table[256]"):]
     entries = re.findall(r"\b([SJFNXI])\(U'(\\'|\\\\|[^']*)'", body)
     table = []

@@ -3,7 +3,7 @@
 // from the main menu.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 
@@ -14,7 +14,7 @@ struct BrowserState {
   i16 tabiee = 0;       // the block's lines go in file order (a 0xFD line seen)
   i16 satr = 0;         // first row of the block being drawn
 };
-inline BrowserState browser_state;
+extern BrowserState browser_state;  // in browser/browser.cpp
 
 inline auto& l = browser_state.l;
 inline auto& u = browser_state.u;

@@ -1,9 +1,20 @@
 # The program's libraries: one static library talo_DIR for each folder of
 # TALO_PROGRAM_DIRS, defined by the folder's own CMakeLists.txt through
-# talo_program_library(), each linked to the layers below it.  Since every
-# library comes before the ones it uses on the link line, a call from a lower
-# layer into a higher one fails to link; talo_layer_check() makes that
-# certain by linking every object of a layer with the layers below it alone.
+# talo_program_library(), each linked to the layers below it.
+#
+# Two checks keep the order of the layers:
+# - talo_layer_check() links every object of a layer (and of the platform
+#   and the formats, from the top CMakeLists.txt) with the layers below it
+#   alone, so that a call into a higher layer, or a read or write of its
+#   state (each folder's state is defined in the folder's own .cpp, its
+#   header declares it extern), is an undefined reference that fails the
+#   build;
+# - cmake/check_layers.cmake, a test, checks that every #include and every
+#   USES list points down the order of cmake/program_folders.cmake.
+# The link line of an executable is no check: an upward call links
+# whenever the object that defines it is already in, and TALO.EXE
+# (talo_bin) takes the whole platform before the program's libraries, so
+# that the platform could call up into them and still link.
 include(${CMAKE_CURRENT_LIST_DIR}/program_folders.cmake)
 
 # The texts of every folder (DIR/texts.txt) turned into display bytes at

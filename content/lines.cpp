@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "content/layout.h"
-#include "kit/draw.h"
+#include "formats/layout.h"
+#include "kit/state.h"
 
 namespace talo {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "server/events.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

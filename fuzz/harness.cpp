@@ -16,10 +16,10 @@
 #include <sstream>
 
 #include "app/main.h"
-#include "content/layout.h"
-#include "kit/draw.h"
-#include "platform/headless.h"
+#include "formats/layout.h"
+#include "kit/state.h"
 #include "platform/files.h"
+#include "platform/headless.h"
 #include "platform/runtime.h"
 
 namespace fs = std::filesystem;

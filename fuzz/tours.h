@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 
 namespace fuzz {
 

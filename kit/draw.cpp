@@ -1,11 +1,15 @@
 #include "kit/draw.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "kit/captions.h"
+#include "kit/colours.h"
+#include "kit/state.h"
 #include "texts/kit.h"
 
 namespace talo {
+
+KitState kit_state;
 
 using namespace pf;
 
@@ -20,11 +24,10 @@ int tb(int d) {
 }
 
 int blanky() {
-  std::strcpy(blan, bla);
   blank[0] = '\0';
   // blank holds at most 99 characters; callers keep x3 within that.
   int n = x3 < 0 ? 0 : (x3 > 99 ? 99 : x3);
-  for (int i = 0; i < n; ++i) blank[i] = blan[0];
+  for (int i = 0; i < n; ++i) blank[i] = bla[0];
   blank[n] = '\0';
   return 0;
 }
@@ -72,16 +75,16 @@ int saye(int a1, int a2, int a3) {
   return 0;
 }
 
-int say_nav(int x, int y, int x1, int y1) {
+int say_nav(int x, int y, int x1, int y1, bool over_end_dialog) {
   static const char lower[2] = {static_cast<char>(0xDC), 0};
   put_at(x, y + 1, lower);
   bla[0] = static_cast<char>(0xDB);
   pan(x - 1, y + 1, x + 1, y1 + 1);
-  if (k_pay == 1) {
+  if (over_end_dialog) {
     // Over the end-of-quiz dialog the bottom row is drawn on blue with its
     // own character, and the background stays blue.
     bla[0] = static_cast<char>(0xD8);
-    tb(1);
+    tb(blue);
   } else {
     bla[0] = static_cast<char>(0xDF);
   }
@@ -103,18 +106,20 @@ void put_num(int col, int row, long n) {
 
 void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg, int highlight_bg, int fg,
                    const char* text, int pressed_ms, int released_ms) {
-  con_save(col - 1, row, saved_to, row + 1, bufff);
+  const Rect saved{col - 1, row, saved_to, row + 1};
+  bufff.save(saved, "the pressed caption");
   tb(panel_bg);
   pan(col - 2, row - 1, blanked_to + 1, row + 2);
   tb(highlight_bg);
   tc(fg);
   put_at(col - 1, row, text);
   wait_ms(pressed_ms);
-  con_restore(col - 1, row, saved_to, row + 1, bufff);
+  bufff.restore(saved);
   wait_ms(released_ms);
 }
 
-const char* const str[10] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
+static_assert(caption_sequential == main_menu_entries, "the main menu's captions come first");
+const char* const str[caption_count] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
                              txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
 
 }  // namespace talo

@@ -2,6 +2,8 @@
 
 namespace talo {
 
+SoundState sound_state;
+
 using namespace pf;
 
 namespace {

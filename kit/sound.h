@@ -2,7 +2,7 @@
 // scale the program's tones; the pitch dialog and the curtains.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 
@@ -12,7 +12,7 @@ struct SoundState {
   i16 gard = 1;        // which chime zang plays next, 1..5
   char blook[50] = ""; // the pitch bar: f copies of 0xDF
 };
-inline SoundState sound_state;
+extern SoundState sound_state;  // in kit/sound.cpp
 
 inline auto& f = sound_state.f;
 inline auto& ff = sound_state.ff;
@@ -30,7 +30,7 @@ struct CurtainState {
   i16 az = 0;
   i16 saf = 0;
 };
-inline CurtainState curtain_state;
+extern CurtainState curtain_state;  // in kit/curtain.cpp
 
 inline auto& bufer = curtain_state.bufer;
 inline auto& az = curtain_state.az;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "platform/runtime.h"
 
 namespace pf {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,11 +36,12 @@ FileHooks real_file_hooks() {
 FileHooks file_hooks = real_file_hooks();
 
 struct File {
-  int fd = -1;
+  int fd = -1;  // -1: read from bytes
   bool can_read = false;
   bool can_write = false;
   bool written = false;  // data was written: fsync at close
   off_t pos = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // a kept copy of the file
 };
 
 namespace {
@@ -132,6 +134,65 @@ off_t file_size(int fd) {
   return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
+// Files opened for reading, kept in memory from one opening to the next:
+// the program reads its content file a card at a time, opening it again
+// for every card.  A copy is used while the file's identity, size and
+// modification and change times are what they were when it was read, and
+// only once its change time lay a second or more in the past then (as
+// for the folder listings: any later change moves that time).  Only with
+// the real system calls in file_hooks, so that a test's faulty calls are
+// always called.
+struct KeptFile {
+  struct stat st;
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
+constexpr off_t kept_file_max_bytes = 1 << 20;
+
+std::unordered_map<std::string, KeptFile>& kept_files() {
+  static std::unordered_map<std::string, KeptFile> cache;
+  return cache;
+}
+
+bool real_reads() {
+  return file_hooks.open == real_open && file_hooks.pread == static_cast<decltype(file_hooks.pread)>(::pread) &&
+         file_hooks.close == static_cast<decltype(file_hooks.close)>(::close);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same_time(a.st_mtim, b.st_mtim) &&
+         same_time(a.st_ctim, b.st_ctim);
+}
+
+// The kept copy of the file at path, when it still holds.
+std::shared_ptr<const std::vector<std::uint8_t>> kept_copy(const std::string& path) {
+  auto& cache = kept_files();
+  const auto it = cache.find(path);
+  if (it == cache.end()) return nullptr;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && same_file(st, it->second.st)) return it->second.bytes;
+  cache.erase(it);
+  return nullptr;
+}
+
+// Keep a copy of the file open at fd (st: its fstat) when it is settled
+// and small; the copy, or nullptr.
+std::shared_ptr<const std::vector<std::uint8_t>> keep_copy(const std::string& path, int fd, const struct stat& st) {
+  if (st.st_size > kept_file_max_bytes || std::time(nullptr) - st.st_ctim.tv_sec < listing_settle_s) return nullptr;
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < bytes->size()) {
+    const ssize_t r = ::pread(fd, bytes->data() + got, bytes->size() - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return nullptr;
+    got += static_cast<std::size_t>(r);
+  }
+  struct stat after {};
+  if (::fstat(fd, &after) != 0 || !same_file(st, after)) return nullptr;  // changed while it was read
+  kept_files().insert_or_assign(path, KeptFile{st, bytes});
+  return bytes;
+}
+
 // Write all n bytes at offset, or as many as the system takes.
 ssize_t write_all(int fd, const std::uint8_t* p, size_t n, off_t offset) {
   size_t done = 0;
@@ -188,6 +249,12 @@ File* file_open(const char* dos_name, Mode mode) {
     case Mode::create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case Mode::write_binary: flags |= O_WRONLY | O_CREAT | O_TRUNC; can_read = false; break;
   }
+  const bool from_memory = mode == Mode::read && real_reads();
+  if (from_memory) {
+    if (auto bytes = kept_copy(path)) return new File{-1, true, false, false, 0, std::move(bytes)};
+  } else {
+    kept_files().erase(path);
+  }
   const int fd = file_hooks.open(path.c_str(), flags, 0666);
   if (flags & O_CREAT) folder_changed(path);
   if (fd < 0) return nullptr;
@@ -196,12 +263,22 @@ File* file_open(const char* dos_name, Mode mode) {
     file_hooks.close(fd);
     return nullptr;
   }
-  return new File{fd, can_read, can_write, false, 0};
+  if (from_memory) {
+    if (auto bytes = keep_copy(path, fd, st)) {
+      file_hooks.close(fd);
+      return new File{-1, true, false, false, 0, std::move(bytes)};
+    }
+  }
+  return new File{fd, can_read, can_write, false, 0, nullptr};
 }
 
 int file_close(File* f) {
   if (!f) return -1;
   int status = 0;
+  if (f->fd < 0) {
+    delete f;
+    return status;
+  }
   if (f->written && file_hooks.fsync(f->fd) != 0) status = -1;
   if (file_hooks.close(f->fd) != 0) status = -1;
   delete f;
@@ -216,7 +293,7 @@ bool file_seek(File* f, std::int32_t offset) {
 
 bool file_seek_end(File* f) {
   if (!f) return false;
-  const off_t size = file_size(f->fd);
+  const off_t size = f->bytes ? static_cast<off_t>(f->bytes->size()) : file_size(f->fd);
   if (size < 0) return false;
   f->pos = size;
   return true;
@@ -227,6 +304,13 @@ std::int32_t file_tell(File* f) { return f ? static_cast<std::int32_t>(f->pos) :
 int file_read(File* f, void* buf, int n) {
   if (!f || !f->can_read || n <= 0) return 0;
   auto* p = static_cast<std::uint8_t*>(buf);
+  if (f->bytes) {
+    const off_t size = static_cast<off_t>(f->bytes->size());
+    const int got = f->pos >= size ? 0 : static_cast<int>(std::min<off_t>(n, size - f->pos));
+    if (got > 0) std::memcpy(p, f->bytes->data() + f->pos, static_cast<std::size_t>(got));
+    f->pos += got;
+    return got;
+  }
   int done = 0;
   while (done < n) {
     const ssize_t r = file_hooks.pread(f->fd, p + done, static_cast<size_t>(n - done), f->pos + done);
@@ -296,6 +380,7 @@ bool file_write_whole(const char* dos_name, const void* data, int n) {
   if (!resolve_dos_name(dos_name, path) || n < 0) return false;
   // Not a name a DOS program could open: it has two dots.
   const std::string part = path + ".part";
+  kept_files().erase(path);
   const int fd = file_hooks.open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   folder_changed(part);
   if (fd < 0) return false;

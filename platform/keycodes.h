@@ -1,7 +1,7 @@
 // Key codes as the program reads them, the same from every backend: a
 // character key types its character code, an extended key types 0 and then
 // its PC scan code (as a PC keyboard BIOS reports them), Enter 13, Esc 27,
-// Backspace 8.  The one list of them: the program's screens (kit/draw.h),
+// Backspace 8.  The one list of them: the program's screens (kit/keys.h),
 // the key scripts and the backends' key maps all name these.
 #pragma once
 

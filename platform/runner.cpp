@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "formats/readable.h"
 #include "platform/backends.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
 #include "talo_version.h"
-#include "tools/textconv/textconv.h"
 
 namespace pf {
 namespace {
@@ -153,7 +153,7 @@ std::vector<std::string> screen_text(const Screen& screen) {
     const auto first = bytes.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     bytes = bytes.substr(first, bytes.find_last_not_of(' ') - first + 1);
-    rows.push_back(textconv::to_readable(bytes));
+    rows.push_back(formats::to_readable(bytes));
   }
   return rows;
 }

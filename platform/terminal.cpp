@@ -172,7 +172,7 @@ class Terminal final : public Backend {
   void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override {
 #ifdef TALO_WITH_SDL_AUDIO
-    if (audio_) audio_->change(changes_.at(t_ms), hz);
+    if (audio_) audio_->change(changes_.change(t_ms), hz);
 #else
     (void)t_ms;
     (void)hz;
@@ -273,7 +273,8 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   const bool says_direct = ct && (!std::strcmp(ct, "truecolor") || !std::strcmp(ct, "24bit"));
   bool has_direct = false;
   int err = 0;
-  if (!term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
+  // The description is read once more only to look at that flag.
+  if (says_direct && !term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
     has_direct = tigetflag("RGB") > 0;
     del_curterm(cur_term);
     cur_term = nullptr;
@@ -542,6 +543,7 @@ void Terminal::wait_until(std::int64_t deadline_ms) {
 }
 
 void Terminal::wait_for_key() {
+  changes_.key_waited();
   const long before = keys_pushed_;
   while (keys_pushed_ == before) read_input(-1);
 }

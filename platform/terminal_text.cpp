@@ -1,6 +1,6 @@
 #include "platform/terminal_text.h"
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "platform/png.h"
 
 #include <algorithm>

@@ -14,9 +14,9 @@
 // app (cmake/program_folders.cmake).
 #pragma once
 
-#include "content/layout.h"
-#include "kit/draw.h"
+#include "formats/layout.h"
 #include "kit/sound.h"
+#include "kit/state.h"
 
 namespace talo {
 
@@ -29,6 +29,13 @@ namespace talo {
 inline constexpr int sequential_row = 14;
 inline constexpr int stepping_row = 16;
 inline constexpr int results_row = 18;
+
+// The rows of the quiz window's counters: the bank's and the run's question
+// numbers and the stage banner on the top row, the score and the lost
+// points below the card, the count of lost questions beside them.
+inline constexpr int quiz_top_row = 5;
+inline constexpr int score_row = 17;
+inline constexpr int lost_row = 19;
 
 struct QuizState {
   // Order and position in the question bank.
@@ -72,8 +79,12 @@ struct QuizState {
   i16 number = 0;            // length of the name last entered
   i32 lp = 0;                // file position of the record being continued
   i16 po = 0, d = 0;         // the key that ended the name entry: 13 accepted, 27 cancelled
+
+  // 1 while the end-of-quiz dialog runs the name entry and store path;
+  // the shadows drawn then are drawn over that dialog (say_nav).
+  i16 k_pay = 0;
 };
-inline QuizState quiz_state;
+extern QuizState quiz_state;  // in quiz/run.cpp
 
 inline auto& mor = quiz_state.mor;
 inline auto& tok = quiz_state.tok;
@@ -108,6 +119,10 @@ inline auto& number = quiz_state.number;
 inline auto& lp = quiz_state.lp;
 inline auto& po = quiz_state.po;
 inline auto& d = quiz_state.d;
+inline auto& k_pay = quiz_state.k_pay;
+
+// Whether a shadow drawn now lies over the end-of-quiz dialog.
+inline bool over_end_dialog() { return k_pay == 1; }
 
 // Quiz run (porsesh and its helpers).
 int porsesh();

@@ -16,15 +16,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "kit/draw.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
-#include "results/record.h"
 #include "results/state.h"
 #include "textentry/entry.h"
 #include "texts/results.h"
 
 namespace talo {
+
+ResultsState results_state;
 
 using namespace pf;
 
@@ -95,9 +98,7 @@ int writ_yaz() {
   std::memcpy(wrrit, writ, digits);
   wrrit[record_pass_at] = emt >= pass_mark(done, stt < stepping_row) ? record_pass_flag : ' ';
   wrrit[record_mode_at] = stt == sequential_row ? record_mode1_letter : ' ';
-  cc[0] = static_cast<char>('0' + done);  // 0..7
-  cc[1] = '\0';
-  wrrit[record_stages_at] = cc[0];
+  wrrit[record_stages_at] = static_cast<char>('0' + done);  // 0..7
   wrrit[record_name_at] = '\0';
 
   yaz = -1;
@@ -196,8 +197,9 @@ int namayeh2() {
     line[47] = '\0';
   }
   if (iu == 1) {
-    tc(15);
-    for (int k = 1; k <= list_shown_lines; ++k) draw_line(k, list_top_row - 1 + k, k == 1 ? 2 : 1);
+    tc(white);
+    for (int k = 1; k <= list_shown_lines; ++k)
+      draw_line(k, list_top_row - 1 + k, k == 1 ? list_highlight_bg : list_line_bg);
   }
   if (stem) {
     file_close(stem);

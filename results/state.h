@@ -8,7 +8,8 @@
 // last.  Record n (from 1) starts at (n - 1) x 27.
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/colours.h"
+#include "kit/state.h"
 
 namespace talo {
 
@@ -21,7 +22,6 @@ struct ResultsState {
   // The record writer.
   char wrrit[30] = "";    // the record being built, written form
   char writ[30] = "";     // the score text
-  char cc[5] = "";        // the stages digit
   i32 e = 0;              // file size, then the search position
   i32 lpy = -1;           // progress block of the record the running quiz
                           // last wrote in full; -1 when it wrote none
@@ -38,12 +38,11 @@ struct ResultsState {
   i16 ster = 11;          // its screen row, 11..19
   i16 se = 0;             // the first line shown after a scroll
 };
-inline ResultsState results_state;
+extern ResultsState results_state;  // in results/register.cpp
 
 inline auto& bazkh = results_state.bazkh;
 inline auto& wrrit = results_state.wrrit;
 inline auto& writ = results_state.writ;
-inline auto& cc = results_state.cc;
 inline auto& e = results_state.e;
 inline auto& lpy = results_state.lpy;
 inline auto& yaz = results_state.yaz;
@@ -56,17 +55,17 @@ inline auto& se = results_state.se;
 
 inline constexpr int list_lines = 500;  // reead: lines 1..499 hold records
 
-// The results window's area, its shadow included (the window is 9, 7 to
-// 59, 21): saved in worrod while the window is open, and put back by
-// whatever closes it, the results screen or the name entry it opened.
-inline constexpr int results_area_left = 8, results_area_top = 7;
-inline constexpr int results_area_right = 59, results_area_bottom = 22;
+// The results window's area, saved in worrod while the window is open, is
+// put back by whatever closes it, the results screen or the name entry it
+// opened.
 void put_back_results_area();
 
-// The list in the window: nine lines from column 11 of rows 11 to 19.
+// The list in the window: nine lines from column 11 of rows 11 to 19, on
+// blue, the highlighted one on green.
 inline constexpr int list_col = 11;
 inline constexpr int list_top_row = 11;
 inline constexpr int list_shown_lines = 9;
+inline constexpr Colour list_line_bg = blue, list_highlight_bg = green;
 
 int bazkhany();   // the results screen
 int writ_yaz();   // writes the running quiz's record

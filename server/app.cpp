@@ -418,7 +418,7 @@ Response App::download(const Request& req, const std::string& name, const std::s
     } else if (file == "register.csv") {
       const bool english = req.target().find("lang=en") != std::string_view::npos;
       body = register_csv(register_file(*events, config_.content), config_.content,
-                          english ? record::Lang::en : record::Lang::fa);
+                          english ? formats::Lang::en : formats::Lang::fa);
       type = "text/csv; charset=utf-8";
     } else {
       body = answers_csv(*events);

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/register/record_view.h"
-#include "tools/textconv/textconv.h"
+#include "formats/layout.h"
+#include "formats/register_csv.h"
 
 namespace classsrv {
 
@@ -60,9 +60,7 @@ int hex_digit(char c) {
   return -1;
 }
 
-std::string record_name(const std::string& stored_bytes) {
-  return textconv::to_readable(record::decode(stored_bytes).name);
-}
+std::string record_name(const std::string& stored_bytes) { return formats::decode_record(stored_bytes, 0, false).name; }
 
 namespace {
 

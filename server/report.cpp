@@ -10,11 +10,11 @@
 #include <set>
 #include <sstream>
 
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "formats/readable.h"
+#include "texts/kit.h"
 #include "texts/subjects.h"
-#include "tools/content/blocks.h"
 #include "tools/content/files.h"
-#include "tools/textconv/textconv.h"
 
 namespace classsrv {
 
@@ -101,6 +101,13 @@ bool later(const StoredEvent* a, const StoredEvent* b) {
   return !b || a->received_ms > b->received_ms || (a->received_ms == b->received_ms && a->seq > b->seq);
 }
 
+// The register's words, the question orders named by the quiz menu's captions.
+formats::RegisterWords words_of(formats::Lang lang) { return formats::register_words(lang, txt::str5, txt::str6); }
+
+const std::string& verdict_words(formats::Verdict v, const formats::RegisterWords& w) {
+  return v == formats::Verdict::passed ? w.passed : v == formats::Verdict::not_passed ? w.not_passed : w.in_progress;
+}
+
 struct QuestionTally {
   int answered = 0, first_right = 0, second_right = 0;
   std::array<int, 4> chosen{};
@@ -149,7 +156,7 @@ json build_report(const ClassEvents& events, const Content& content, std::int64_
     for (const auto& [name, p] : pupils) answered += p.first_total[k], right += p.first_right[k];
     std::string fa(txt::sta_text[k]);
     subjects.push_back({{"subject", k + 1},
-                        {"name_fa", textconv::to_readable(velor::trim_blanks(fa))},
+                        {"name_fa", formats::to_readable(formats::trimmed(fa))},
                         {"name_en", subject_names_en[k]},
                         {"answered", answered},
                         {"first_right", share(right, answered)}});
@@ -162,17 +169,17 @@ json build_report(const ClassEvents& events, const Content& content, std::int64_
   out["reteach"] = reteach_list;
 
   // Pupils, in the order of their names.
+  const formats::RegisterWords persian = words_of(formats::Lang::fa), english = words_of(formats::Lang::en);
   json pupil_list = json::array();
   for (const auto& [name, p] : pupils) {
-    record::Fields f;
+    formats::RegisterRecord f;
     if (p.record) {
-      f = record::decode(p.record->event.record.bytes);
+      f = formats::decode_record(p.record->event.record.bytes, p.record->event.record.index, false);
     } else {
-      f.stages = 0;
       f.mode = p.last_answer ? p.last_answer->event.answer.order : 2;
       f.score = "0";
     }
-    const record::Verdict v = record::verdict_of(f);
+    const formats::Verdict v = f.verdict;
     json shares = json::array();
     for (int k = 0; k < subject_count; ++k) shares.push_back(share(p.first_right[k], p.first_total[k]));
     pupil_list.push_back({{"id", pupil_id(events.name, name)},
@@ -180,13 +187,13 @@ json build_report(const ClassEvents& events, const Content& content, std::int64_
                           {"devices", p.devices.size()},
                           {"stages_done", f.stages},
                           {"score", std::atoi(f.score.c_str())},
-                          {"pass_mark", pass_mark(f.stages, f.mode == 1)},
-                          {"finished", f.stages == stage_count},
-                          {"verdict", v == record::Verdict::passed       ? "passed"
-                                      : v == record::Verdict::not_passed ? "not_passed"
-                                                                         : "in_progress"},
-                          {"verdict_fa", record::verdict_words(v, record::Lang::fa)},
-                          {"verdict_en", record::verdict_words(v, record::Lang::en)},
+                          {"pass_mark", f.pass_mark},
+                          {"finished", f.finished},
+                          {"verdict", v == formats::Verdict::passed       ? "passed"
+                                      : v == formats::Verdict::not_passed ? "not_passed"
+                                                                          : "in_progress"},
+                          {"verdict_fa", verdict_words(v, persian)},
+                          {"verdict_en", verdict_words(v, english)},
                           {"order", f.mode},
                           {"subjects", shares},
                           {"servers", p.servers}});
@@ -249,17 +256,11 @@ std::string register_file(const ClassEvents& events, const Content& content) {
   return out;
 }
 
-std::string register_csv(const std::string& register_bytes, const Content& content, record::Lang lang) {
-  const bool has_examples =
-      !content.presets.empty() && register_bytes.compare(0, content.presets.size(), content.presets) == 0;
-  std::vector<record::Row> rows;
-  const std::size_t records = register_bytes.size() / record_bytes;
-  for (std::size_t n = has_examples ? preset_count : 0; n < records; ++n)
-    rows.push_back(record::describe("", static_cast<int>(n + 1),
-                                    record::decode(register_bytes.substr(n * record_bytes, record_bytes)), false, lang));
-  std::ostringstream out;
-  record::write_csv(out, rows, record::Layout{}, lang, true);
-  return out.str();
+std::string register_csv(const std::string& register_bytes, const Content& content, formats::Lang lang) {
+  std::vector<formats::RegisterRow> rows;
+  for (formats::RegisterRecord& r : formats::decode_register(register_bytes, content.presets, false))
+    rows.push_back({"", std::move(r)});
+  return formats::register_csv(rows, words_of(lang), formats::RegisterColumns{}, true);
 }
 
 std::string answers_csv(const ClassEvents& events) {
@@ -273,7 +274,7 @@ std::string answers_csv(const ClassEvents& events) {
       << "time,device,name,order,question,subject,stage,attempt,option,right\r\n";
   for (const StoredEvent* s : answers) {
     const Answer& a = s->event.answer;
-    out << iso_time(s->received_ms) << ',' << s->device << ',' << record::csv_field(s->event.name) << ',' << a.order
+    out << iso_time(s->received_ms) << ',' << s->device << ',' << formats::csv_field(s->event.name) << ',' << a.order
         << ',' << a.question << ',' << subject_of(a.question) << ',' << a.stage << ',' << a.attempt << ',' << a.option
         << ',' << (a.right ? "yes" : "no") << "\r\n";
   }

@@ -9,7 +9,7 @@
 
 #include "server/store.h"
 #include "tools/content/printer.h"
-#include "tools/register/table.h"
+#include "formats/register_csv.h"
 
 namespace classsrv {
 
@@ -37,7 +37,7 @@ nlohmann::json build_report(const ClassEvents& events, const Content& content, s
 std::string register_file(const ClassEvents& events, const Content& content);
 
 // talo-register --csv of the register file.
-std::string register_csv(const std::string& register_bytes, const Content& content, record::Lang lang);
+std::string register_csv(const std::string& register_bytes, const Content& content, formats::Lang lang);
 
 // One row per answer, in the order they were received.
 std::string answers_csv(const ClassEvents& events);

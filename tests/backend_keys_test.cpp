@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "platform/keymap.h"
 #include "tests/key_table.h"
 #ifdef TALO_WITH_WINDOW

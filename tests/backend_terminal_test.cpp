@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "platform/platform.h"
 #include "platform/runner.h"
 #include "platform/terminal_text.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "content/layout.h"
 #include "fixture_subjects.h"
 #include "fixture_texts.h"
-#include "platform/codepage.h"
+#include "formats/codepage.h"
+#include "formats/layout.h"
 #include "tools/content/blocks.h"
 #include "tools/content/checks.h"
 #include "tools/content/compiler.h"

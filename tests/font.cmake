@@ -5,7 +5,7 @@ include(GoogleTest)
 find_program(TALO_NASM nasm)
 
 add_executable(font_test ${CMAKE_CURRENT_LIST_DIR}/font_test.cpp)
-target_link_libraries(font_test PRIVATE talo_font talo_codepage GTest::gtest_main)
+target_link_libraries(font_test PRIVATE talo_font talo_formats GTest::gtest_main)
 target_compile_definitions(font_test PRIVATE
   TALO_QLX_COM="${TALO_GEN}/qlx.com"
   TALO_FONTPROG_ASM="${CMAKE_CURRENT_LIST_DIR}/../tools/font/fontprog.asm"

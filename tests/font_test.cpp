@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "platform/font.h"
 
 namespace {

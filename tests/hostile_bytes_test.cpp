@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "tests/scenario_quiz_fixture.h"
 #ifdef TALO_WITH_TERMINAL
 #include "platform/terminal_text.h"

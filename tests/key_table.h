@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "textentry/entry.h"
 
 namespace tests::key_table {

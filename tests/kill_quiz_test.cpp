@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "tests/scenario_quiz_fixture.h"

@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "talo_version.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/font.h"
@@ -30,6 +29,7 @@
 #include "platform/runner.h"
 #include "platform/runtime.h"
 #include "platform/trace.h"
+#include "talo_version.h"
 #include "tests/screen_helpers.h"
 #include "tests/test_backend.h"
 
@@ -943,6 +943,57 @@ TEST_F(Platform, KeptFolderListingsFollowEveryChange) {
   ASSERT_TRUE(pf::resolve_dos_name("data\\else.txt", path));
   EXPECT_EQ(path, "./Data/ELSE.TXT");
   fs::current_path(here);
+}
+
+// A file read again is served from a kept copy only while it is the file
+// that was read: every change shows, even one that keeps the size and puts
+// the modification time back, and a test's faulty calls are still called.
+TEST_F(Platform, KeptFilesFollowEveryChange) {
+  const char* names[] = {"SAME.TXT", "RENAMED.TXT", "WRITTEN.TXT", "REMOVED.TXT", "FAULTY.TXT"};
+  for (const char* n : names) write_file(box.cwd() / n, "first version");
+  ::sleep(2);  // settled: kept once read
+  auto read_all = [](const char* name) -> std::string {
+    pf::File* f = pf::file_open(name, pf::Mode::read);
+    if (!f) return "(cannot open)";
+    char buf[64];
+    const int n = pf::file_read(f, buf, sizeof buf);
+    pf::file_close(f);
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+  };
+  for (const char* n : names) ASSERT_EQ(read_all(n), "first version") << n;
+
+  // A seek and the end, from the kept copy.
+  pf::File* f = pf::file_open("same.txt", pf::Mode::read);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(pf::file_seek_end(f));
+  EXPECT_EQ(pf::file_tell(f), 13);
+  ASSERT_TRUE(pf::file_seek(f, 6));
+  char word[8] = {};
+  EXPECT_EQ(pf::file_read(f, word, 7), 7);
+  EXPECT_EQ(std::string(word, 7), "version");
+  EXPECT_EQ(pf::file_read(f, word, 7), 0);
+  pf::file_close(f);
+
+  const auto mtime = fs::last_write_time(box.cwd() / "SAME.TXT");
+  write_file(box.cwd() / "SAME.TXT", "other version");
+  fs::last_write_time(box.cwd() / "SAME.TXT", mtime);
+  write_file(box.cwd() / "new.tmp", "renamed in");
+  fs::rename(box.cwd() / "new.tmp", box.cwd() / "RENAMED.TXT");
+  pf::File* w = pf::file_open("written.txt", pf::Mode::update);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(pf::file_write(w, "FIRST", 5), 5);
+  pf::file_close(w);
+  fs::remove(box.cwd() / "REMOVED.TXT");
+  EXPECT_EQ(read_all("same.txt"), "other version");
+  EXPECT_EQ(read_all("renamed.txt"), "renamed in");
+  EXPECT_EQ(read_all("written.txt"), "FIRST version");
+  EXPECT_EQ(read_all("removed.txt"), "(cannot open)");
+
+  pf::file_hooks.pread = [](int, void*, size_t, off_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(read_all("faulty.txt"), "");
 }
 
 // ---- Command interpreter --------------------------------------------------

@@ -1,7 +1,7 @@
 # Scenario tests: the whole program driven headless (key script in, trace out).
 add_library(talo_scenario STATIC ${CMAKE_CURRENT_LIST_DIR}/scenario.cpp)
 target_include_directories(talo_scenario PUBLIC ${CMAKE_SOURCE_DIR} ${TALO_GEN})
-target_link_libraries(talo_scenario PUBLIC GTest::gtest talo_codepage)
+target_link_libraries(talo_scenario PUBLIC GTest::gtest talo_formats)
 target_compile_definitions(talo_scenario PUBLIC
   TALO_EXE_PATH="${TALO_OUT}/TALO.EXE"
   VELOR_TXT_PATH="${TALO_OUT}/VELOR.TXT"

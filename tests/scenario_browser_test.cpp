@@ -11,7 +11,8 @@
 
 #include "app/main.h"
 #include "browser/browser.h"
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
 #include "platform/runtime.h"
 #include "tests/inprocess.h"
 #include "tests/scenario_support.h"

@@ -7,6 +7,8 @@
 
 using namespace talo;
 
+// The main menu's cursor is the menu's own: it puts it back after each
+// screen (MainMenu.HighlightMoves), the screens do not.
 TEST(Closing, GridAndBrowserClearTheEscThatClosedThem) {
   struct Case {
     const char* screen;
@@ -22,7 +24,5 @@ TEST(Closing, GridAndBrowserClearTheEscThatClosedThem) {
     pf::push_key(27);
     c.open();
     EXPECT_EQ(a, 0);
-    EXPECT_EQ(st, c.row);
-    EXPECT_EQ(xx, c.item);
   }
 }

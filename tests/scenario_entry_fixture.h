@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "tests/scenario_quiz_fixture.h"
 
 namespace entryfx {

@@ -146,6 +146,12 @@ TEST(MainMenu, HighlightMoves) {
       {"0 0 0", 0},                  // the 0 before an extended key does nothing
       {"Left Esc", 0},               // Left chooses (the guide), the highlight stays
       {"Down Down Down Enter Esc Down", 4},  // after the quiz menu the highlight is on entry 3
+      // After each screen the menu's cursor is back on the entry that
+      // opened it: the guide, the subject grid (moved in it first), the
+      // question browser.
+      {"Enter Esc Down", 1},
+      {"Down Enter Down Down Esc Down", 2},
+      {"Down Down Enter Esc Down", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

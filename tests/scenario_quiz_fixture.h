@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "platform/backend.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/main.h"
-#include "content/layout.h"
+#include "formats/layout.h"
+#include "kit/draw.h"
 #include "platform/backend.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/main.h"
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/runtime.h"

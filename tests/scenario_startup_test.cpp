@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "tests/scenario.h"
 #include "tests/scenario_support.h"
 #include "texts/app.h"

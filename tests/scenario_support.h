@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "content/layout.h"
+#include "formats/layout.h"
 #include "tests/scenario.h"
 #include "texts/app.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "tests/hex_bytes.h"
 #include "tests/key_table.h"
 #include "tools/textconv/textconv.h"

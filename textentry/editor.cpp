@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/keys.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "textentry/entry.h"

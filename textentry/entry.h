@@ -8,7 +8,7 @@
 // extension bytes, middle forms after a joining letter, the lam-alef).
 #pragma once
 
-#include "kit/draw.h"
+#include "kit/state.h"
 
 namespace talo {
 
@@ -39,7 +39,7 @@ struct EntryState {
   // the platform's namespace.
   i16 pf = 0;            // 1 while the help page is shown
 };
-inline EntryState entry_state;
+extern EntryState entry_state;  // in textentry/name_entry.cpp
 
 inline auto& jos = entry_state.jos;
 inline auto& trr = entry_state.trr;

@@ -40,10 +40,10 @@ if [ ! -f "$build/compile_commands.json" ]; then
   exit 1
 fi
 
-# The project's own C++ sources: the program's folders (as the build lists
-# them), the platform, the tools and the class server.
-folders="$(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools server"
-if [ "$folders" = " platform tools server" ]; then
+# The project's own C++ sources: the file formats, the program's folders (as
+# the build lists them), the platform, the tools and the class server.
+folders="formats $(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools server"
+if [ "$folders" = "formats  platform tools server" ]; then
   echo "lint: no program folders in cmake/program_folders.cmake" >&2
   exit 1
 fi

@@ -10,7 +10,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
   libfribidi-dev libpng-dev libsdl2-dev libncurses-dev
-  unifont
+  unifont fonts-noto-core
 )
 # The tests, the checks and the sanitizer and fuzz builds.
 test_packages=(

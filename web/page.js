@@ -233,8 +233,9 @@ function saveCsv() {
   if (!bytes) return show(messages.noRegister);
   const ptr = Module._malloc(bytes.length || 1);
   Module.HEAPU8.set(bytes, ptr);
-  // The bytes as they are: a text decoder would drop the byte-order mark.
-  const csvAt = Module._web_register_csv(ptr, bytes.length);
+  // The register tool's CSV, without the example records.  The bytes as
+  // they are: a text decoder would drop the byte-order mark.
+  const csvAt = Module._web_register_csv(ptr, bytes.length, 0);
   const csv = Module.HEAPU8.slice(csvAt, Module.HEAPU8.indexOf(0, csvAt));
   Module._free(ptr);
   download('bazkhany.csv', new Blob([csv], { type: 'text/csv;charset=utf-8' }));

@@ -6,88 +6,44 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "content/layout.h"
-#include "platform/codepage.h"
-#include "results/record.h"
+#include "formats/codepage.h"
+#include "formats/layout.h"
+#include "formats/readable.h"
+#include "formats/record.h"
+#include "formats/register_csv.h"
 #include "platform/runtime.h"
 #include "results/state.h"
-#include "texts/results.h"
 #include "textentry/entry.h"
+#include "texts/kit.h"
 
 namespace {
-
-// Where a stored record keeps its fields (results/record.h gives them in
-// the written form): the name in logical order first, then the progress
-// block; the score text of 4 stands reversed at the end.
-constexpr int stored_stages_at = record_stored_byte(record_stages_at);
-constexpr int stored_mode_at = record_stored_byte(record_mode_at);
-constexpr int stored_score_at = record_stored_byte(record_score_at + record_score_bytes - 1);
 
 // The lam-alef cell stands for two letters.
 constexpr char32_t lam_alef = U'\uFEFB';
 
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 void append_letter(std::string& out, char32_t letter) {
   if (letter == lam_alef) {
-    append_utf8(out, U'\u0644');
-    append_utf8(out, U'\u0627');
+    out += formats::utf8(U'\u0644');
+    out += formats::utf8(U'\u0627');
   } else {
-    append_utf8(out, letter);
+    out += formats::utf8(letter);
   }
 }
 
-std::string trimmed(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return "";
-  return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+// The content file's example records (its last 81 bytes), which the
+// program writes over the start of every register; empty when the content
+// file cannot be read.
+std::string presets() {
+  std::ifstream in(content_file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.size() >= preset_bytes ? bytes.substr(bytes.size() - preset_bytes) : std::string();
 }
-
-// Display bytes in logical order (as a stored name holds them) as readable
-// text: each letter form as its base letter, the two-cell tails left out,
-// blanks at either end trimmed.  Names are typed in Persian letters only,
-// so logical order is reading order.
-std::string readable(std::string_view logical) {
-  std::string out;
-  for (const char ch : logical) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    const cp::Entry& e = cp::table[b];
-    if (e.kind == cp::Kind::extension || e.kind == cp::Kind::invisible) continue;
-    append_letter(out, e.letter != 0 ? e.letter : e.unicode);
-  }
-  return trimmed(out);
-}
-
-// A program text in visual order as readable text.
-std::string readable_visual(std::string_view visual) {
-  return readable(std::string(visual.rbegin(), visual.rend()));
-}
-
-std::string csv_field(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string out = "\"";
-  for (const char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
-std::string reversed(std::string_view s) { return std::string(s.rbegin(), s.rend()); }
 
 }  // namespace
 
@@ -104,26 +60,19 @@ EMSCRIPTEN_KEEPALIVE const char* web_register_path() {
 // The size of a results record: a results file is a whole number of them.
 EMSCRIPTEN_KEEPALIVE int web_record_bytes() { return record_bytes; }
 
-// The records of a results file as CSV: UTF-8 with a byte-order mark, CRLF
-// line ends, RFC 4180 quoting; the columns name, order (the results
-// screen's word for it), stages, score.  Bytes after the last whole record
-// are no record.
-EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size) {
+// The records of a results file as CSV, as talo-register --csv writes it
+// (formats/register_csv.h): UTF-8 with a byte-order mark, Persian words,
+// CRLF line ends, RFC 4180 quoting; the example records left out unless
+// with_examples, then marked.  Bytes after the last whole record are no
+// record.
+EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size, int with_examples) {
   static std::string csv;
-  const std::string order_sequential = readable_visual(txt::res_mode1);
-  const std::string order_stepping = readable_visual(txt::res_mode2);
-  csv = "\xEF\xBB\xBFname,order,stages,score\r\n";
-  for (int at = 0; at + record_bytes <= size; at += record_bytes) {
-    const std::string_view r(bytes + at, record_bytes);
-    csv += csv_field(readable(r.substr(0, record_name_bytes)));
-    csv += ',';
-    csv += csv_field(r[stored_mode_at] == record_mode1_letter ? order_sequential : order_stepping);
-    csv += ',';
-    csv += csv_field(trimmed(r.substr(stored_stages_at, 1)));
-    csv += ',';
-    csv += csv_field(trimmed(reversed(r.substr(stored_score_at, record_score_bytes))));
-    csv += "\r\n";
-  }
+  std::vector<formats::RegisterRow> rows;
+  for (formats::RegisterRecord& r :
+       formats::decode_register(std::string_view(bytes, static_cast<std::size_t>(size)), presets(), with_examples != 0))
+    rows.push_back({"", std::move(r)});
+  const formats::RegisterColumns columns{false, with_examples != 0};
+  csv = formats::register_csv(rows, formats::register_words(formats::Lang::fa, txt::str5, txt::str6), columns, true);
   return csv.c_str();
 }
 

@@ -2,7 +2,7 @@
 
 #include <fribidi.h>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 
 namespace velor {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <optional>
 
-#include "content/layout.h"
-#include "platform/codepage.h"
+#include "formats/codepage.h"
+#include "formats/layout.h"
 #include "tools/content/blocks.h"
 
 namespace velor {

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "content/layout.h"
-#include "results/record.h"
+#include "formats/layout.h"
+#include "formats/record.h"
 #include "tools/content/checks.h"
 #include "tools/content/source.h"
 
 namespace velor {
 
-// The bank's shape and the regions' counts are those of content/layout.h.
+// The bank's shape and the regions' counts are those of formats/layout.h.
 inline constexpr int options_per_question = question_lines - 1;
 
 // A question or option line: byte 0 is the marker, the text ends at byte 39,
@@ -25,7 +25,7 @@ inline constexpr int question_number_byte = 40;
 // The subject name of the grid and the page header: 17 cells, centred.
 inline constexpr int subject_name_cells = 17;
 // A preset's name: the editor holds at most 19 bytes, one less than the
-// record's name field (results/record.h).
+// record's name field (formats/record.h).
 inline constexpr int preset_name_cells = record_name_bytes - 1;
 // The title on line 0 of the second guide page, bytes 23..42.
 inline constexpr int title_first_byte = 23;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "content/layout.h"
-#include "platform/codepage.h"
+#include "formats/codepage.h"
+#include "formats/layout.h"
 #include "tools/content/blocks.h"
 #include "tools/content/checks.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 
 namespace velor {
 

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "app/emblem.h"
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 #include "platform/font.h"
 #ifdef TALO_FONTPNG_PERSIAN
 #include "tools/textconv/textconv.h"

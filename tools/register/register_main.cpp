@@ -21,16 +21,22 @@
 #include <string>
 #include <vector>
 
+#include "formats/layout.h"
+#include "formats/record.h"
+#include "formats/register_csv.h"
 #include "talo_version.h"
-#include "tools/register/table.h"
+#include "texts/kit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using record::Lang;
-using record::Layout;
-using record::Row;
+using formats::Lang;
+using formats::RegisterColumns;
+using formats::RegisterRow;
+
+// The words of a printout; the question orders as the quiz menu names them.
+formats::RegisterWords words_of(Lang lang) { return formats::register_words(lang, txt::str5, txt::str6); }
 
 // Cells a UTF-8 text takes in a terminal: one per character, none for the
 // joiners and direction marks.
@@ -47,26 +53,24 @@ std::size_t width(const std::string& s) {
   return n;
 }
 
-void print_table(const std::vector<Row>& rows, const Layout& layout, Lang lang) {
-  std::vector<Row> all = {record::heading(lang)};
-  all.insert(all.end(), rows.begin(), rows.end());
-  const std::size_t columns = record::fields(all[0], layout).size();
-  std::vector<std::size_t> w(columns, 0);
-  for (const Row& r : all) {
-    const std::vector<std::string> f = record::fields(r, layout);
-    for (std::size_t k = 0; k < columns; ++k) w[k] = std::max(w[k], width(f[k]));
-  }
+void print_table(const std::vector<RegisterRow>& rows, RegisterColumns columns, const formats::RegisterWords& words) {
+  std::vector<std::vector<std::string>> all = {formats::register_heading(words, columns)};
+  if (columns.note) all[0].back().clear();
+  for (const RegisterRow& r : rows) all.push_back(formats::register_cells(r.record, r.file, words, columns));
+  const std::size_t count = all[0].size();
+  std::vector<std::size_t> w(count, 0);
+  for (const auto& cells : all)
+    for (std::size_t k = 0; k < count; ++k) w[k] = std::max(w[k], width(cells[k]));
   // Numbers to the right, words to the left.
-  const std::size_t first = layout.file_column ? 1 : 0;
-  for (const Row& r : all) {
-    const std::vector<std::string> f = record::fields(r, layout);
+  const std::size_t first = columns.file ? 1 : 0;
+  for (const auto& cells : all) {
     std::string line;
-    for (std::size_t k = 0; k < columns; ++k) {
-      const std::string pad(w[k] - width(f[k]), ' ');
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::string pad(w[k] - width(cells[k]), ' ');
       const std::size_t c = k - first;
       const bool right = k >= first && (c == 0 || c == 3 || c == 4 || c == 5);
       if (k > 0) line += "  ";
-      line += right ? pad + f[k] : f[k] + pad;
+      line += right ? pad + cells[k] : cells[k] + pad;
     }
     line.erase(line.find_last_not_of(' ') + 1);
     std::cout << line << '\n';
@@ -185,7 +189,7 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
-  std::vector<Row> rows;
+  std::vector<RegisterRow> rows;
   for (const std::string& path : paths) {
     std::string file, error;
     if (!read_whole(path, file, error)) {
@@ -193,24 +197,17 @@ int main(int argc, char** argv) {
       status = 1;
       continue;
     }
-    const bool has_examples = !presets.empty() && file.compare(0, presets.size(), presets) == 0;
-    const std::size_t records = file.size() / record_bytes;
-    for (std::size_t n = 0; n < records; ++n) {
-      const bool example = has_examples && n < preset_count;
-      if (example && !all) continue;
-      const record::Fields f = record::decode(file.substr(n * record_bytes, record_bytes));
-      rows.push_back(record::describe(path, static_cast<int>(n + 1), f, example, lang));
-    }
+    for (formats::RegisterRecord& r : formats::decode_register(file, presets, all)) rows.push_back({path, std::move(r)});
     if (file.size() % record_bytes != 0)
       std::cerr << "talo-register: " << path << ": " << file.size() % record_bytes
                 << " bytes after the last whole record are no record\n";
   }
 
-  const Layout layout{paths.size() > 1, all};
+  const RegisterColumns columns{paths.size() > 1, all};
   if (csv) {
-    record::write_csv(std::cout, rows, layout, lang, bom);
+    std::cout << formats::register_csv(rows, words_of(lang), columns, bom);
   } else {
-    print_table(rows, layout, lang);
+    print_table(rows, columns, words_of(lang));
   }
   return status;
 }

@@ -6,89 +6,24 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/codepage.h"
+#include "formats/codepage.h"
+#include "formats/letter_forms.h"
 
 namespace textconv {
 namespace {
 
 using u8 = std::uint8_t;
+using formats::alef;
+using formats::Forms;
+using formats::forms_of;
+using formats::joins_next_byte;
+using formats::lam;
+using formats::lam_alef;
+using formats::lam_joining;
+using formats::zwnj;
 
-constexpr char32_t zwnj = U'\u200C';  // zero-width non-joiner: breaks joining, takes no cell
-constexpr char32_t lrm = U'\u200E';   // direction marks: steer the bidi order, take no cell
+constexpr char32_t lrm = U'\u200E';  // direction marks: steer the bidi order, take no cell
 constexpr char32_t rlm = U'\u200F';
-constexpr char32_t lam = U'\u0644';
-constexpr char32_t alef = U'\u0627';
-constexpr u8 lam_joining = 0xEF;  // ل joining the next letter
-constexpr u8 lam_alef = 0xEE;     // لا as one cell
-
-// The bytes of a letter in each situation.  A form is one byte, or a byte and
-// its tail (logical order: letter first).  `init` = 0: the letter never joins
-// the following letter.
-struct Forms {
-  char32_t letter;
-  u8 init;       // joins the next letter, the previous one does not join it
-  u8 medial;     // joins the next letter and is joined by the previous one
-  u8 isol[2];    // ends a word, the previous letter does not join it
-  u8 fin[2];     // ends a word after a joining letter
-};
-
-// The same choices the name editor makes: a typed letter is its joining byte
-// (the middle form after a joining letter for ع غ ه and 0x93 for ا), and Space
-// turns it into the final form of its pair, with the tail for the two-cell
-// letters and 0xFC / 0xFE for ی.  ط and ظ have one form each; ئ ends as 0x95.
-constexpr Forms forms_table[] = {
-    {U'\u0628', 0x96, 0x96, {0x96, cp::tail_b}, {0x96, cp::tail_b}},  // ب
-    {U'\u067E', 0xED, 0xED, {0xED, cp::tail_b}, {0xED, cp::tail_b}},  // پ
-    {U'\u062A', 0x98, 0x98, {0x98, cp::tail_b}, {0x98, cp::tail_b}},  // ت
-    {U'\u062B', 0x99, 0x99, {0x99, cp::tail_b}, {0x99, cp::tail_b}},  // ث
-    {U'\u0641', 0xE9, 0xE9, {0xE9, cp::tail_b}, {0xE9, cp::tail_b}},  // ف
-    {U'\u06A9', 0xEC, 0xEC, {0xEC, cp::tail_b}, {0xEC, cp::tail_b}},  // ک
-    {U'\u06AF', 0x97, 0x97, {0x97, cp::tail_b}, {0x97, cp::tail_b}},  // گ
-    {U'\u0633', 0xA7, 0xA7, {0xA8, cp::tail_s}, {0xA8, cp::tail_s}},  // س
-    {U'\u0634', 0xA9, 0xA9, {0xAA, cp::tail_s}, {0xAA, cp::tail_s}},  // ش
-    {U'\u0635', 0xAB, 0xAB, {0xAC, cp::tail_s}, {0xAC, cp::tail_s}},  // ص
-    {U'\u0636', 0xAD, 0xAD, {0xAE, cp::tail_s}, {0xAE, cp::tail_s}},  // ض
-    {U'\u062C', 0x9A, 0x9A, {0x9B, 0}, {0x9B, 0}},                    // ج
-    {U'\u0686', 0x9C, 0x9C, {0x9D, 0}, {0x9D, 0}},                    // چ
-    {U'\u062D', 0x9E, 0x9E, {0x9F, 0}, {0x9F, 0}},                    // ح
-    {U'\u062E', 0xA0, 0xA0, {0xA1, 0}, {0xA1, 0}},                    // خ
-    {U'\u0642', 0xEA, 0xEA, {0xEB, 0}, {0xEB, 0}},                    // ق
-    {U'\u0644', 0xEF, 0xEF, {0xF0, 0}, {0xF0, 0}},                    // ل
-    {U'\u0645', 0xF1, 0xF1, {0xF2, 0}, {0xF2, 0}},                    // م
-    {U'\u0646', 0xF3, 0xF3, {0xF4, 0}, {0xF4, 0}},                    // ن
-    {U'\u0639', 0xE1, 0xE2, {0xE3, 0}, {0xE4, 0}},                    // ع
-    {U'\u063A', 0xE5, 0xE6, {0xE7, 0}, {0xE8, 0}},                    // غ
-    {U'\u0647', 0xF7, 0xF8, {0xF9, 0}, {0xFA, 0}},                    // ه
-    {U'\u06CC', 0xFB, 0xFB, {0xFE, 0}, {0xFC, 0}},                    // ی
-    {U'\u0626', 0xAF, 0xAF, {0x95, 0}, {0x95, 0}},                    // ئ
-    {U'\u0637', 0x94, 0x94, {0x94, 0}, {0x94, 0}},                    // ط
-    {U'\u0638', 0x91, 0x91, {0x91, 0}, {0x91, 0}},                    // ظ
-    {U'\u0627', 0, 0, {0x92, 0}, {0x93, 0}},                          // ا
-    {U'\u0622', 0, 0, {0xE0, 0}, {0xE0, 0}},                          // آ
-    {U'\u062F', 0, 0, {0xA3, 0}, {0xA3, 0}},                          // د
-    {U'\u0630', 0, 0, {0xA2, 0}, {0xA2, 0}},                          // ذ
-    {U'\u0631', 0, 0, {0xA4, 0}, {0xA4, 0}},                          // ر
-    {U'\u0632', 0, 0, {0xA6, 0}, {0xA6, 0}},                          // ز
-    {U'\u0698', 0, 0, {0x8C, 0}, {0x8C, 0}},                          // ژ
-    {U'\u0648', 0, 0, {0xF5, 0}, {0xF5, 0}},                          // و
-    {U'\u0624', 0, 0, {0xF6, 0}, {0xF6, 0}},                          // ؤ
-    {U'\u0621', 0, 0, {0xA5, 0}, {0xA5, 0}},                          // ء
-};
-
-const Forms* forms_of(char32_t c) {
-  for (const Forms& f : forms_table)
-    if (f.letter == c) return &f;
-  return nullptr;
-}
-
-// A letter whose byte tells whether it joins the next letter.
-bool has_join_forms(const Forms& f) {
-  return f.init != 0 && (f.init != f.isol[0] || f.isol[1] != 0);
-}
-
-// Does a byte join the letter after it?  The joining letter forms do, and so
-// does the kashida, which stretches a joined word.
-bool joins_next_byte(u8 b) { return cp::table[b].kind == cp::Kind::joining || b == cp::kashida; }
 
 // The letters, digits and signs that have a Persian or Arabic variant.
 char32_t normalize(char32_t c) {
@@ -170,29 +105,7 @@ char32_t mirrored(char32_t c) {
   return fribidi_get_mirror_char(c, &m) ? static_cast<char32_t>(m) : c;
 }
 
-bool is_letter_byte(u8 b) { return cp::table[b].letter != 0; }
-
 }  // namespace
-
-std::string utf8(char32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return s;
-}
 
 Char literal(unsigned char byte) { return {cp::to_unicode(byte), byte}; }
 
@@ -409,93 +322,5 @@ std::string fit(std::string_view visual, int length, Align align, std::string* e
 }
 
 std::string reverse(std::string_view bytes) { return std::string(bytes.rbegin(), bytes.rend()); }
-
-std::string to_readable(std::string_view visual) {
-  // Cells: a letter and the tail drawn left of it are one unit.
-  struct Unit {
-    u8 byte;
-    bool tail;
-  };
-  std::vector<Unit> cells;
-  for (std::size_t i = 0; i < visual.size(); ++i) {
-    const auto b = static_cast<u8>(visual[i]);
-    if (cp::table[b].kind == cp::Kind::extension) {
-      if (i + 1 < visual.size() && is_letter_byte(static_cast<u8>(visual[i + 1]))) {
-        cells.push_back({static_cast<u8>(visual[i + 1]), true});
-        ++i;
-      }
-      continue;  // a stray tail carries no letter
-    }
-    cells.push_back({b, false});
-  }
-  const std::size_t n = cells.size();
-
-  // The character of a cell in logical text, for the bidi analysis.
-  auto char_of = [](u8 b) -> char32_t {
-    if (b == lam_alef) return lam;
-    if (cp::table[b].letter != 0) return cp::table[b].letter;
-    if (cp::is_persian_digit(b)) return U'0' + (b - cp::persian_digit_zero);
-    // A Latin digit stands in a key name, after a Latin letter, where the
-    // bidi rules make a digit left to right like the letter: as a letter it
-    // stays in the key name's run (an ASCII digit could be put in front of a
-    // "+1" at the run's end, where it would be no key name).
-    if (cp::is_latin_digit(b)) return U'a';
-    return cp::to_unicode(b);
-  };
-
-  // Find the logical order whose visual order is these cells: start from the
-  // cells read right to left (mirrored, as nearly everything in a Persian line
-  // is right to left), then place each cell where the bidi order of that guess
-  // puts it, until the guess holds.
-  std::vector<Unit> order(cells.rbegin(), cells.rend());
-  std::vector<FriBidiChar> guess(n);
-  for (std::size_t i = 0; i < n; ++i) guess[i] = mirrored(char_of(order[i].byte));
-  std::vector<FriBidiLevel> levels(n, 1);
-  for (int round = 0; round < 4; ++round) {
-    const Bidi bidi = analyse(guess);
-    std::vector<Unit> next(n);
-    std::vector<FriBidiChar> next_chars(n);
-    for (std::size_t v = 0; v < n; ++v) {
-      const auto i = static_cast<std::size_t>(bidi.map[v]);
-      next[i] = cells[v];
-      const char32_t c = char_of(cells[v].byte);
-      next_chars[i] = rtl(bidi.levels[i]) ? mirrored(c) : c;
-    }
-    levels = bidi.levels;
-    const bool settled = next_chars == guess;
-    order = std::move(next);
-    guess = std::move(next_chars);
-    if (settled) break;
-  }
-
-  // Readable text; a zero-width non-joiner where the letter forms show that a
-  // letter stops joining the next one although both could join.
-  auto joins = [](const Unit& u) {
-    return !u.tail && joins_next_byte(u.byte) && u.byte != lam_alef;
-  };
-  auto joinable = [](u8 b) { return is_letter_byte(b) || b == cp::kashida; };
-  constexpr u8 hamza = 0xA5;  // ء joins nothing
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Unit& u = order[i];
-    const u8 b = u.byte;
-    if (b == lam_alef) {
-      out += utf8(lam);
-      out += utf8(alef);
-    } else if (is_letter_byte(b) || cp::is_persian_digit(b) || cp::is_latin_digit(b)) {
-      out += utf8(cp::table[b].letter != 0 ? cp::table[b].letter : cp::to_unicode(b));
-    } else {
-      out += utf8(static_cast<char32_t>(guess[i]));
-    }
-    // Between two letters, or a letter and a kashida (which joins both ways).
-    if (i + 1 < n && joinable(b) && joinable(order[i + 1].byte) && order[i + 1].byte != hamza) {
-      const Forms* f = forms_of(b == lam_alef ? alef : cp::table[b].letter);
-      const bool stops = f != nullptr && has_join_forms(*f) && !joins(u);
-      const bool joined_alone = joins(u) && cp::follows_non_joiner(order[i + 1].byte);
-      if (stops || joined_alone) out += utf8(zwnj);
-    }
-  }
-  return out;
-}
 
 }  // namespace textconv

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/readable.h"
+
 namespace textconv {
 
 // One character of a logical line.  `byte` >= 0 places that display byte
@@ -70,15 +72,10 @@ std::string fit(std::string_view visual, int length, Align align, std::string* e
 // which the editor holds typed text and the program keeps some constants).
 std::string reverse(std::string_view bytes);
 
-// Display bytes of one visual line -> readable logical UTF-8: base letters,
-// tails dropped, the lam-alef split into its two letters, the Latin digits
-// as ASCII digits and the Persian digits as Persian digits, a zero-width
-// non-joiner where a letter stops joining inside a word, bidi runs put back
-// in typing order and mirrored characters restored.  For every line that
-// shape_visual produced, shape_visual(to_readable(v)) == v.
-std::string to_readable(std::string_view visual);
-
-// UTF-8 of one character.
-std::string utf8(char32_t c);
+// Display bytes back to readable text, and UTF-8 of a character: the
+// formats' own (formats/readable.h), which the program uses too.  For every
+// line that shape_visual produced, shape_visual(to_readable(v)) == v.
+using formats::to_readable;
+using formats::utf8;
 
 }  // namespace textconv

@@ -490,17 +490,23 @@ test('the offline file runs from a file:// address and keeps a register loaded i
   assert.equal(raw.name, 'bazkhany.fil');
   assert.deepEqual(raw.bytes, register, 'the register as downloaded');
 
+  // The register tool's CSV, byte for byte: the example records left out.
   const csv = await downloaded(page, '#save-csv');
   assert.equal(csv.name, 'bazkhany.csv');
+  const registerFile = path.join(scratch, 'class-a.fil');
+  fs.writeFileSync(registerFile, register);
+  const tool = execFileSync(path.join(path.dirname(program), 'talo-register'), ['--csv', registerFile]);
+  assert.deepEqual(csv.bytes, tool, 'the CSV of talo-register --csv');
   assert.deepEqual([...csv.bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF], 'a byte-order mark');
   const lines = csv.bytes.subarray(3).toString('utf8').split('\r\n');
   assert.equal(lines.at(-1), '', 'every line ends in CRLF');
-  assert.equal(lines[0], 'name,order,stages,score');
-  assert.equal(lines.length - 2, register.length / 27, 'one line for each record');
+  assert.equal(lines[0], 'ردیف,نام,نوع آزمون,مرحله,امتیاز,حد قبولی,پایان,نتیجه');
+  assert.equal(lines.length - 2, register.length / 27 - 3, 'one line for each record but the three examples');
   // "salam" typed on the program's Persian key table, after the first
-  // stage of the sequential order with all 24 answers right.
-  assert.equal(lines[4], 'سشمشژ,عادی,1,240');
-  assert.equal(lines[5], '"a,""b",عادی,3,215');
+  // stage of the sequential order with all 24 answers right; then the
+  // record whose name, shown left to right as "b",a", needs quoting.
+  assert.equal(lines[1], '4,سشمشژ,آزمون ترتیبی,1/7,240,210,خیر,در جریان');
+  assert.equal(lines[2], '5,"b"",a",آزمون ترتیبی,3/7,215,630,خیر,در جریان');
   assertNoProblems(page);
   await context.close();
 });

@@ -1,4 +1,4 @@
-#include "platform/codepage.h"
+#include "formats/codepage.h"
 
 namespace cp {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "results/record.h"
+#include "formats/record.h"
 
 inline constexpr const char* content_file = "VELOR.TXT";
 inline constexpr std::int32_t content_size = 63165;
@@ -55,7 +55,7 @@ inline constexpr int help_line_bytes = 76;
 inline constexpr std::int32_t frame_marks_at = 63075;
 inline constexpr int frame_marks_bytes = 9;
 
-// Preset result records: 3 records of 27 bytes (results/record.h), the
+// Preset result records: 3 records of 27 bytes (formats/record.h), the
 // file's last 81 bytes.
 inline constexpr std::int32_t presets_at = 63084;
 inline constexpr int preset_count = 3;
