@@ -14,6 +14,9 @@
 #  3. push3: three servers, 64 connections on each, likewise.
 #
 #   bench/class-server-pg.sh [BUILD_DIR] [steady|push1|push3]...   (default: build, all three)
+#
+# TALO_CLASS=PROGRAM runs another talo-class (to compare two builds),
+# STEADY_SECONDS=N a shorter steady part.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
