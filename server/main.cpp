@@ -66,9 +66,9 @@ const char usage_text[] =
     "                    given) to FILE as JSON Lines (- for standard output), and exit\n"
     "  --import=FILE     store the events of such a file (- for standard input), and exit\n"
     "  --help            this text\n"
+    "  --version         the version\n"
     "store and name may also be set in talo-class.conf beside talo.conf\n"
-    "($XDG_CONFIG_HOME/talo/talo-class.conf); options win over the file.\n"
-    "  --version         the version\n";
+    "($XDG_CONFIG_HOME/talo/talo-class.conf); options win over the file.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "talo-class: " << message << "\nTry talo-class --help.\n";
