@@ -92,6 +92,12 @@ check "talo-class starts on a free port with the installed content file" sh -c "
   for i in \$(seq 100); do grep -q 'teacher' '$tmp/class.out' && break; sleep 0.1; done
   kill \$pid; wait \$pid
   grep -q 'http://127.0.0.1:[0-9]*/teacher/' '$tmp/class.out' && ! grep -q 'content file' '$tmp/class.err'"
+check "  ... and serves the installed teacher's pages" sh -c "
+  '$usr/bin/talo-class' --port=0 --data='$tmp/classdata' >'$tmp/class.out' 2>'$tmp/class.err' & pid=\$!
+  for i in \$(seq 100); do grep -q 'teacher' '$tmp/class.out' && break; sleep 0.1; done
+  url=\$(grep -o 'http://127.0.0.1:[0-9]*/teacher/' '$tmp/class.out' | head -n 1)
+  python3 -c 'import sys, urllib.request; b = urllib.request.urlopen(sys.argv[1]).read(); sys.exit(0 if b\"report.js\" in b else 1)' \"\$url\"
+  status=\$?; kill \$pid; wait \$pid; exit \$status"
 
 # What the desktop sees.
 if command -v man >/dev/null; then

@@ -30,27 +30,26 @@ const class8B = {
   subjects: class7A.subjects.map((s) => ({ ...s, answered: 0, first_right: null })),
 };
 
-// talo-register's words, read from its source so that the page cannot
-// drift from them.
+// talo-register's words, read from the register's code (formats/) that the
+// tool and the server share, so that the page cannot drift from them.
 function registerWords() {
-  const folder = path.join(root, 'tools/register');
-  const source = fs.readdirSync(folder).filter((f) => f.endsWith('.cpp'))
-    .map((f) => fs.readFileSync(path.join(folder, f), 'utf8')).find((text) => text.includes('constexpr Words persian'));
-  assert.ok(source, 'talo-register\'s words are in tools/register');
-  // The first fields of its Words, in their order.
-  const fields = ['file', 'record', 'name', 'order', 'stages', 'score', 'pass_mark', 'finished', 'verdict',
+  const source = fs.readFileSync(path.join(root, 'formats/register_csv.cpp'), 'utf8');
+  const body = source.match(/RegisterWords register_words\([^)]*\) \{([\s\S]*?)\n\}/);
+  assert.ok(body, 'talo-register\'s words are in formats/register_csv.cpp');
+  // Its two word lists, English first, and the fields of RegisterWords in their order.
+  const lists = [...body[1].matchAll(/return \{([\s\S]*?)\};/g)].map((m) => [...m[1].matchAll(/"([^"]*)"/g)].map((x) => x[1]));
+  assert.equal(lists.length, 2, 'an English and a Persian list of words');
+  const fields = ['file', 'record', 'name', 'order', 'stages', 'score', 'pass_mark', 'finished', 'verdict', 'note',
     'yes', 'no', 'passed', 'not_passed', 'in_progress'];
-  const table = (lang) => {
-    const m = source.match(new RegExp(`constexpr Words ${lang} = \\{([^}]*)\\}`));
-    const texts = [...m[1].matchAll(/"([^"]*)"/g)].map((x) => x[1]);
-    assert.ok(texts.length >= fields.length, `talo-register's ${lang} words`);
+  const table = (texts) => {
+    assert.ok(texts.length >= fields.length, 'talo-register\'s words');
     return Object.fromEntries(fields.map((f, i) => [f, texts[i]]));
   };
   const kit = fs.readFileSync(path.join(root, 'kit/texts.txt'), 'utf8');
   const menu = (id) => kit.match(new RegExp(`^${id} \\d+ \\w+ "([^"]*)"`, 'm'))[1].trim();
   return {
-    fa: { ...table('persian'), orders: [menu('str5'), menu('str6')] },
-    en: { ...table('english'), orders: ['sequential', 'by subject'] },
+    fa: { ...table(lists[1]), orders: [menu('str5'), menu('str6')] },
+    en: { ...table(lists[0]), orders: ['sequential', 'by subject'] },
   };
 }
 const register = registerWords();
