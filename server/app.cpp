@@ -321,7 +321,8 @@ Response App::classes(const Request& req) {
                       {"last_activity", c.last_activity_ms ? json(iso_time(*c.last_activity_ms)) : json(nullptr)}});
     json servers = json::array();
     for (const ServerSummary& s : store_.list_servers())
-      servers.push_back({{"name", s.name}, {"first_seen", iso_time(s.first_seen_ms)}, {"last_seen", iso_time(s.last_seen_ms)}});
+      servers.push_back(
+          {{"name", s.name}, {"first_seen", iso_time(s.first_seen_ms)}, {"last_seen", iso_time(s.last_seen_ms)}});
     out = {{"classes", list}, {"servers", servers}, {"store", store_json({})}};
     std::lock_guard lock(cache_mutex_);
     classes_cache_ = out;

@@ -159,7 +159,8 @@ std::vector<std::string> machine_addresses(const asio::ip::address& listen) {
 }
 
 // --export or --import, then the exit status.
-int transfer(Store& store, const std::string& export_file, const std::string& import_file, const std::string& class_name) {
+int transfer(Store& store, const std::string& export_file, const std::string& import_file,
+             const std::string& class_name) {
   if (!export_file.empty()) {
     std::ofstream file;
     if (export_file != "-") {
@@ -207,7 +208,7 @@ int transfer(Store& store, const std::string& export_file, const std::string& im
 int main(int argc, char** argv) {
   unsigned long port = default_port;
   std::string listen, data_dir = default_data_dir(), content_path, name, web_dir, report_dir, store_spec, export_file,
-      import_file, class_name;
+                      import_file, class_name;
   bool set_pw = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];

@@ -131,10 +131,9 @@ struct Result {
 std::unique_ptr<Result> run(PGconn* conn, const char* sql, const std::vector<std::string>& params = {}) {
   std::vector<const char*> values;
   for (const std::string& p : params) values.push_back(p.c_str());
-  auto result = std::make_unique<Result>(
-      params.empty() ? PQexec(conn, sql)
-                     : PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                                    nullptr, 0));
+  auto result = std::make_unique<Result>(params.empty() ? PQexec(conn, sql)
+                                                        : PQexecParams(conn, sql, static_cast<int>(values.size()),
+                                                                       nullptr, values.data(), nullptr, nullptr, 0));
   const ExecStatusType status = result->r ? PQresultStatus(result->r) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
   const std::string message = one_line(result->r ? PQresultErrorMessage(result->r) : PQerrorMessage(conn));
@@ -257,9 +256,11 @@ PgStore::~PgStore() {
 PGconn* PgStore::connect() {
   // Defaults the address may override: a connection that stops answering
   // is given up within seconds, not left to the system's hours.
-  const char* keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                            "keepalives_count", "tcp_user_timeout", "application_name", "client_encoding",
-                            "dbname", nullptr};
+  const char* keywords[] = {"connect_timeout",  "keepalives",
+                            "keepalives_idle",  "keepalives_interval",
+                            "keepalives_count", "tcp_user_timeout",
+                            "application_name", "client_encoding",
+                            "dbname",           nullptr};
   const char* values[] = {"5", "1", "10", "3", "3", "15000", "talo-class", "UTF8", address_.c_str(), nullptr};
   PGconn* conn = PQconnectdbParams(keywords, values, 1);
   if (PQstatus(conn) != CONNECTION_OK) {
@@ -268,7 +269,8 @@ PGconn* PgStore::connect() {
     throw Lost(message);
   }
   // The store says itself what the database's notices would.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   run(conn, "SET synchronous_commit = on");
   return conn;
 }
@@ -290,7 +292,8 @@ void PgStore::migrate(PGconn* conn) {
   } else if (version < store_schema_version) {
     migrated_from_ = version;
   }
-  for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k) run(conn, migrations[k]);
+  for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k)
+    run(conn, migrations[k]);
   run(conn, "UPDATE schema_version SET version = $1", {std::to_string(store_schema_version)});
   run(conn, "COMMIT");
 }

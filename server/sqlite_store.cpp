@@ -162,7 +162,8 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     } else if (version < store_schema_version) {
       migrated_from_ = version;
     }
-    for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k) exec(write_db_, migrations[k]);
+    for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k)
+      exec(write_db_, migrations[k]);
     if (version < store_schema_version) {
       sqlite3_stmt* st = prepare(write_db_, "UPDATE schema_version SET version = ?1");
       sqlite3_bind_int(st, 1, store_schema_version);
@@ -183,10 +184,11 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         prepare(write_db_,
                 "UPDATE classes SET revision = revision + ?2, last_activity_ms = max(coalesce(last_activity_ms, 0), ?3) "
                 "WHERE id = ?1");
-    seen_server_ = prepare(write_db_,
-                           "INSERT INTO servers (name, first_seen_ms, last_seen_ms) VALUES (?1, ?2, ?3) "
-                           "ON CONFLICT (name) DO UPDATE SET first_seen_ms = min(first_seen_ms, excluded.first_seen_ms), "
-                           "last_seen_ms = max(last_seen_ms, excluded.last_seen_ms)");
+    seen_server_ =
+        prepare(write_db_,
+                "INSERT INTO servers (name, first_seen_ms, last_seen_ms) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (name) DO UPDATE SET first_seen_ms = min(first_seen_ms, excluded.first_seen_ms), "
+                "last_seen_ms = max(last_seen_ms, excluded.last_seen_ms)");
     begin_ = prepare(write_db_, "BEGIN IMMEDIATE");
     commit_ = prepare(write_db_, "COMMIT");
     rollback_ = prepare(write_db_, "ROLLBACK");

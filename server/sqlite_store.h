@@ -49,10 +49,9 @@ class SqliteStore : public Store {
   std::mutex write_mutex_, read_mutex_;
   sqlite3* write_db_ = nullptr;
   sqlite3* read_db_ = nullptr;
-  sqlite3_stmt *insert_class_ = nullptr, *select_class_ = nullptr, *insert_event_ = nullptr,
-               *bump_class_ = nullptr, *seen_server_ = nullptr, *begin_ = nullptr, *commit_ = nullptr, *rollback_ = nullptr;
-  sqlite3_stmt *read_revision_ = nullptr, *read_events_ = nullptr, *read_classes_ = nullptr,
-               *read_servers_ = nullptr;
+  sqlite3_stmt *insert_class_ = nullptr, *select_class_ = nullptr, *insert_event_ = nullptr, *bump_class_ = nullptr,
+               *seen_server_ = nullptr, *begin_ = nullptr, *commit_ = nullptr, *rollback_ = nullptr;
+  sqlite3_stmt *read_revision_ = nullptr, *read_events_ = nullptr, *read_classes_ = nullptr, *read_servers_ = nullptr;
   std::map<std::string, std::int64_t> class_ids_;  // under write_mutex_
 };
 

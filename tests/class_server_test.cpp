@@ -663,9 +663,19 @@ TEST_P(OnStore, SchemaMigratesFromTheFirstAndANewerIsRefused) {
   EXPECT_NE(out.find("migrated the store from schema 1 to 2"), std::string::npos) << out;
   const std::vector<json> events = json_lines(read_file(scratch.dir / "first.jsonl"));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0], json({{"class", "7A"}, {"device", "tablet-0001"}, {"seq", 1}, {"received_ms", 1767600000000},
-                             {"server", "room-7"}, {"kind", "answer"}, {"name", "Mina"}, {"order", 2},
-                             {"question", 17}, {"stage", 1}, {"attempt", 1}, {"option", 3}, {"right", false}}));
+  EXPECT_EQ(events[0], json({{"class", "7A"},
+                             {"device", "tablet-0001"},
+                             {"seq", 1},
+                             {"received_ms", 1767600000000},
+                             {"server", "room-7"},
+                             {"kind", "answer"},
+                             {"name", "Mina"},
+                             {"order", 2},
+                             {"question", 17},
+                             {"stage", 1},
+                             {"attempt", 1},
+                             {"option", 3},
+                             {"right", false}}));
   EXPECT_EQ(events[1]["bytes"], hex(stored_record("30", false, false, 1, "Mina")));
   std::tie(status, out) = run_class(scratch.dir, "--export=/dev/null");
   EXPECT_EQ(out.find("migrated"), std::string::npos) << out;
@@ -696,8 +706,8 @@ TEST_P(OnStore, SchemaMigratesFromTheFirstAndANewerIsRefused) {
 // class the same from both stores.
 TEST_F(OnPg, ExportAndImportMoveEveryEventBetweenTheStores) {
   Scratch scratch;
-  const std::string lite = "--data=" + (scratch.dir / "lite").string() + " --store=sqlite:" +
-                           (scratch.dir / "lite.sqlite").string();
+  const std::string lite =
+      "--data=" + (scratch.dir / "lite").string() + " --store=sqlite:" + (scratch.dir / "lite.sqlite").string();
   const std::string pg = "--data=" + (scratch.dir / "pg").string() + " " + store(scratch.dir)[0];
   // Names that an array of text values has to quote.
   const std::vector<std::string> names = {"Mina", "Ali \"the\" {great}, \\ one", "مهلقا", "", "NULL"};
@@ -706,9 +716,13 @@ TEST_F(OnPg, ExportAndImportMoveEveryEventBetweenTheStores) {
     for (std::size_t d = 0; d < names.size(); ++d) {
       std::vector<json> events;
       for (int q = 1; q <= 30; ++q) events.push_back(answer(q, names[d], q, 1 + q % 2, 1 + q % 4, q % 3 == 0));
-      events.push_back(record_event(31, 4, stored_record(std::to_string(10 * d), d % 2 == 0, false, 1, "P" + std::to_string(d))));
+      events.push_back(
+          record_event(31, 4, stored_record(std::to_string(10 * d), d % 2 == 0, false, 1, "P" + std::to_string(d))));
       for (const char* class_name : {"7A", "%DA%A9%D9%84%D8%A7%D8%B3%20%DB%B8"})
-        ASSERT_EQ(s.post(std::string("/api/v1/") + class_name + "/events", body_of("tablet-000" + std::to_string(d), events)).status, 200);
+        ASSERT_EQ(
+            s.post(std::string("/api/v1/") + class_name + "/events", body_of("tablet-000" + std::to_string(d), events))
+                .status,
+            200);
     }
   }
   const fs::path a = scratch.dir / "a.jsonl", b = scratch.dir / "b.jsonl", c = scratch.dir / "c.jsonl";
@@ -722,8 +736,8 @@ TEST_F(OnPg, ExportAndImportMoveEveryEventBetweenTheStores) {
   ASSERT_EQ(run_class_with(pg + " --export=" + b.string()).first, 0);
   EXPECT_EQ(json_lines(read_file(a)).size(), 310u);
   EXPECT_EQ(read_file(b), read_file(a));
-  const std::string back = "--data=" + (scratch.dir / "back").string() + " --store=sqlite:" +
-                           (scratch.dir / "back.sqlite").string();
+  const std::string back =
+      "--data=" + (scratch.dir / "back").string() + " --store=sqlite:" + (scratch.dir / "back.sqlite").string();
   ASSERT_EQ(run_class_with(back + " --import=" + b.string()).first, 0);
   ASSERT_EQ(run_class_with(back + " --export=" + c.string()).first, 0);
   EXPECT_EQ(read_file(c), read_file(a));
@@ -738,16 +752,18 @@ TEST_F(OnPg, ExportAndImportMoveEveryEventBetweenTheStores) {
   {
     Server from_lite(scratch.dir / "lite", {"--store=sqlite:" + (scratch.dir / "lite.sqlite").string()});
     Server from_pg(scratch.dir / "pg", store(scratch.dir));
-    json r1 = from_lite.get("/teacher/api/classes/7A").json_body(), r2 = from_pg.get("/teacher/api/classes/7A").json_body();
+    json r1 = from_lite.get("/teacher/api/classes/7A").json_body(),
+         r2 = from_pg.get("/teacher/api/classes/7A").json_body();
     for (json* r : {&r1, &r2}) r->erase("generated_at");
     EXPECT_EQ(r1, r2);
     EXPECT_EQ(from_lite.get("/teacher/7A/register.fil").body, from_pg.get("/teacher/7A/register.fil").body);
   }
 
   // A bad line anywhere: nothing of the file is stored.
-  std::ofstream(scratch.dir / "bad.jsonl") << read_file(a).substr(0, read_file(a).find('\n') + 1)
-                                           << R"({"class":"9C","device":"tablet-0009","seq":1,"received_ms":5,"server":"x","kind":"answer","name":"","order":1,"question":169,"stage":1,"attempt":1,"option":1,"right":true})"
-                                           << "\n";
+  std::ofstream(scratch.dir / "bad.jsonl")
+      << read_file(a).substr(0, read_file(a).find('\n') + 1)
+      << R"({"class":"9C","device":"tablet-0009","seq":1,"received_ms":5,"server":"x","kind":"answer","name":"","order":1,"question":169,"stage":1,"attempt":1,"option":1,"right":true})"
+      << "\n";
   std::tie(status, out) = run_class_with(back + " --import=" + (scratch.dir / "bad.jsonl").string());
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find(":2: events[0].question"), std::string::npos) << out;
@@ -815,8 +831,9 @@ TEST_F(OnPg, DatabaseAwayUnderLoadLosesNothingAndStoresNothingTwice) {
   Lesson lesson(devices, per_device, {s.port()});
   ASSERT_TRUE(lesson.wait_acked(total / 5, std::chrono::seconds(60)));
 
-  EXPECT_NE(pg_->sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'talo-class'"),
-            "0");
+  EXPECT_NE(
+      pg_->sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'talo-class'"),
+      "0");
   ASSERT_TRUE(lesson.wait_acked(total * 2 / 5, std::chrono::seconds(60))) << "no acknowledgement after the cut";
   EXPECT_EQ(s.get("/teacher/api/classes").json_body()["store"]["ok"], true);  // the teacher's page is open
 
@@ -864,7 +881,8 @@ TEST(ClassServer, StoreChosenByOptionOrConfAndPasswordsRefused) {
       {"--store=postgresql://talo@127.0.0.1/school?password=s3cret", "", 2, "put it in ~/.pgpass"},
       {"--store=mysql://talo@127.0.0.1/school", "", 2, "not a store"},
       {"--store=sqlite:", "", 2, "sqlite: needs"},
-      {"", "store = postgresql://talo:s3cret@127.0.0.1/school\n", 1, "talo-class.conf: store: the store's address holds a password"},
+      {"", "store = postgresql://talo:s3cret@127.0.0.1/school\n", 1,
+       "talo-class.conf: store: the store's address holds a password"},
       {"", "password = s3cret\n", 0, "talo-class.conf:1: a password is not kept here"},
       {"", "# the school's\nbogus = 1\n", 0, "talo-class.conf:2: unknown setting \"bogus\""},
       {"", "", 0, "exported 0 events from " + default_db},
