@@ -8,13 +8,14 @@
 // last.  Record n (from 1) starts at (n - 1) x 27.
 #pragma once
 
+#include "formats/record.h"
 #include "kit/colours.h"
 #include "kit/state.h"
 
 namespace talo {
 
 // The results file on drive C:.
-inline constexpr const char* results_file = "C:\\DOS\\TALO.TMP\\bazkhany.fil";
+inline constexpr const char* results_file = register_dos_name;
 
 struct ResultsState {
   char bazkh[50] = "";    // the results file's path
