@@ -33,4 +33,14 @@ class ClassEvents {
 void set_class_events(ClassEvents* sink);  // nullptr: none
 ClassEvents* class_events();
 
+// The fields of an event of the class server's events API after its
+// "seq": "kind" and the rest, as JSON members without braces
+// ("\"kind\":\"answer\",\"name\":...").  One home for the native sender
+// and the page.
+std::string answer_event_fields(const ClassAnswer& a);
+std::string record_event_fields(int index, const std::uint8_t* stored);
+// s as a JSON string (UTF-8 kept, quotes, backslashes and control
+// characters escaped).
+std::string json_string(const std::string& s);
+
 }  // namespace pf

@@ -31,24 +31,6 @@ constexpr int send_timeout_ms = 3000;
 constexpr int retry_first_ms = 1000;
 constexpr int retry_most_ms = 15000;
 
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (u < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", u);
-      out += esc;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // The number after "key": in a line of the queue file; -1 when missing.
 std::int64_t number_field(const std::string& line, const char* key) {
   const std::string k = std::string("\"") + key + "\":";
@@ -355,22 +337,9 @@ void ClassSender::queue(const std::string& kind_fields) {
   wake_.notify_all();
 }
 
-void ClassSender::answer(const ClassAnswer& a) {
-  queue("\"kind\":\"answer\",\"name\":" + json_string(a.name) + ",\"order\":" + std::to_string(a.order) +
-        ",\"question\":" + std::to_string(a.question) + ",\"stage\":" + std::to_string(a.stage) +
-        ",\"attempt\":" + std::to_string(a.attempt) + ",\"option\":" + std::to_string(a.option) +
-        ",\"right\":" + (a.right ? "true" : "false"));
-}
+void ClassSender::answer(const ClassAnswer& a) { queue(answer_event_fields(a)); }
 
-void ClassSender::record(int index, const std::uint8_t* stored) {
-  std::string hex;
-  for (int k = 0; k < record_bytes; ++k) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", stored[k]);
-    hex += two;
-  }
-  queue("\"kind\":\"record\",\"index\":" + std::to_string(index) + ",\"bytes\":\"" + hex + "\"");
-}
+void ClassSender::record(int index, const std::uint8_t* stored) { queue(record_event_fields(index, stored)); }
 
 std::size_t ClassSender::waiting() {
   std::lock_guard<std::mutex> hold(mutex_);
