@@ -19,9 +19,6 @@
 
 inline constexpr int record_bytes = 27;
 
-// The results file on drive C:, where the program writes its records.
-inline constexpr const char* register_dos_name = "C:\\DOS\\TALO.TMP\\bazkhany.fil";
-
 // Written form.
 inline constexpr int record_score_at = 0;
 inline constexpr int record_score_bytes = 4;
