@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -1162,4 +1163,36 @@ TEST(ClassServerClients, ServerAddressesAndClassNamesAreChecked) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.options << ": " << err;
   }
   EXPECT_FALSE(fs::exists(box / "data/talo/queue"));
+}
+
+TEST(ClassServerClients, ServerKilledWhileLabPcsSendIsStartedAgainAndGetsEveryAnswerOnce) {
+  Scratch scratch;
+  const int port = free_port();
+  const std::string server = "--class=7A --server=http://127.0.0.1:" + std::to_string(port);
+  auto s = std::make_unique<Server>(scratch.dir / "server", std::vector<std::string>{"--port=" + std::to_string(port)});
+  ASSERT_EQ(s->port(), port) << s->output();
+  constexpr int pcs = 4;
+  std::vector<fs::path> boxes;
+  for (int k = 0; k < pcs; ++k) fs::create_directories(boxes.emplace_back(scratch.dir / ("pc" + std::to_string(k))));
+  // Four PCs answer a stage each while the server is killed among their
+  // answers (where the kill falls in each run varies; what must hold holds
+  // wherever it falls).
+  std::vector<std::thread> runs;
+  for (const fs::path& box : boxes) runs.emplace_back([&box, &server] { run_program(box, first_stage_keys, server); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  s->stop(SIGKILL);
+  for (std::thread& t : runs) t.join();
+  s = std::make_unique<Server>(scratch.dir / "server", std::vector<std::string>{"--port=" + std::to_string(port)});
+  ASSERT_EQ(s->port(), port) << s->output();
+  for (const fs::path& box : boxes) {
+    run_program(box, "# none", server);
+    const std::vector<std::string> queue = queue_lines(box);
+    ASSERT_EQ(queue.size(), 1u) << box;
+    EXPECT_NE(queue[0].find("\"acked\":28"), std::string::npos) << queue[0];
+  }
+  EXPECT_EQ(stored_answers(*s), pcs * 24);
+  const json report = s->get("/teacher/api/classes/7A").json_body();
+  ASSERT_EQ(report["pupils"].size(), 1u) << report.dump();
+  EXPECT_EQ(report["pupils"][0]["devices"], pcs);
+  for (const json& q : report["questions"]) EXPECT_EQ(q["answered"], pcs) << q.dump();
 }
