@@ -236,7 +236,7 @@ function saveCsv() {
   // The register tool's CSV, without the example records.  The bytes as
   // they are: a text decoder would drop the byte-order mark.
   const csvAt = Module._web_register_csv(ptr, bytes.length, 0);
-  const csv = Module.HEAPU8.slice(csvAt, Module.HEAPU8.indexOf(0, csvAt));
+  const csv = Module.HEAPU8.slice(csvAt, csvAt + Module._web_register_csv_bytes());
   Module._free(ptr);
   download('bazkhany.csv', new Blob([csv], { type: 'text/csv;charset=utf-8' }));
 }
@@ -245,6 +245,10 @@ function saveCsv() {
 // afresh on it (a quiz under way is left: its next write would land in a
 // file it does not know).
 async function loadRegister(file) {
+  // Refused before a byte is read: a file larger than any register would
+  // hold the page up while it is read, and could not be one.
+  const bytesMost = Module._web_register_bytes_most();
+  if (file.size > bytesMost) return show(messages.tooLarge(file.name, bytesMost));
   const bytes = new Uint8Array(await file.arrayBuffer());
   const recordBytes = Module._web_record_bytes();
   if (bytes.length === 0 || bytes.length % recordBytes !== 0) return show(messages.notRegister(file.name, recordBytes));

@@ -500,13 +500,13 @@ test('the offline file runs from a file:// address and keeps a register loaded i
   assert.deepEqual([...csv.bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF], 'a byte-order mark');
   const lines = csv.bytes.subarray(3).toString('utf8').split('\r\n');
   assert.equal(lines.at(-1), '', 'every line ends in CRLF');
-  assert.equal(lines[0], 'ردیف,نام,نوع آزمون,مرحله,امتیاز,حد قبولی,پایان,نتیجه');
+  assert.equal(lines[0], 'ردیف,نام,نوع آزمون,مراحل انجام\u200Cشده,امتیاز,حد قبولی,پایان,نتیجه');
   assert.equal(lines.length - 2, register.length / 27 - 3, 'one line for each record but the three examples');
   // "salam" typed on the program's Persian key table, after the first
   // stage of the sequential order with all 24 answers right; then the
   // record whose name, shown left to right as "b",a", needs quoting.
-  assert.equal(lines[1], '4,سشمشژ,آزمون ترتیبی,1/7,240,210,خیر,در جریان');
-  assert.equal(lines[2], '5,"b"",a",آزمون ترتیبی,3/7,215,630,خیر,در جریان');
+  assert.equal(lines[1], '4,سشمشژ,آزمون ترتیبی,1,240,210,خیر,در جریان');
+  assert.equal(lines[2], '5,"b"",a",آزمون ترتیبی,3,215,630,خیر,در جریان');
   assertNoProblems(page);
   await context.close();
 });
