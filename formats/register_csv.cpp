@@ -144,15 +144,17 @@ std::vector<RegisterRecord> decode_register(std::string_view file, std::string_v
 RegisterWords register_words(Lang lang, std::string_view sequential_caption, std::string_view by_subject_caption) {
   if (lang == Lang::en)
     return {"file", "record", "name", "order", "stages done", "score", "pass mark", "finished", "verdict", "note",
-            "yes", "no", "passed", "not passed", "in progress", "example", "sequential", "by subject"};
+            "yes", "no", "passed", "not passed", "in progress", "example", "sequential", "by subject",
+            "class", "own"};
   return {"فایل", "ردیف", "نام", "نوع آزمون", "مراحل انجام\u200Cشده", "امتیاز", "حد قبولی", "پایان", "نتیجه", "یادداشت",
           "بله", "خیر", "قبول", "مردود", "در جریان", "نمونه",
-          to_readable(trimmed(sequential_caption)), to_readable(trimmed(by_subject_caption))};
+          to_readable(trimmed(sequential_caption)), to_readable(trimmed(by_subject_caption)),
+          "کلاس", "شخصی"};
 }
 
 std::vector<std::string> register_heading(const RegisterWords& w, RegisterColumns columns) {
   std::vector<std::string> cells;
-  if (columns.file) cells.push_back(w.file);
+  if (columns.file) cells.push_back(columns.by_class ? w.class_of : w.file);
   for (const std::string* s : {&w.record, &w.name, &w.order, &w.stages, &w.score, &w.pass_mark, &w.finished, &w.verdict})
     cells.push_back(*s);
   if (columns.note) cells.push_back(w.note);

@@ -63,6 +63,7 @@ struct RegisterWords {
   std::string file, record, name, order, stages, score, pass_mark, finished, verdict, note;
   std::string yes, no, passed, not_passed, in_progress, example;
   std::string sequential, by_subject;  // the question orders
+  std::string class_of, own;           // the file column of the registers found: a class's, or the user's own
 };
 
 // The words in one language.  The Persian names of the question orders are
@@ -75,6 +76,7 @@ RegisterWords register_words(Lang lang, std::string_view sequential_caption, std
 struct RegisterColumns {
   bool file = false;
   bool note = false;
+  bool by_class = false;  // the file column names a class (its heading "class")
 };
 
 // The heading and the cells of one record's row: record, name, order,
