@@ -43,6 +43,8 @@ const state = {
   notice: null,          // the English text of the notice shown, if any
   pendingWrite: Promise.resolve(),  // the write-back of drive C: under way
   writing: false,
+  writes: [],            // when each write-back of drive C: began (Date.now()), for the tests
+  ownedAt: null,         // when this tab became the owner (Date.now())
 };
 window.talo = state;
 
@@ -140,9 +142,10 @@ const bridge = {
     }
   },
   mayWrite() {
-    return state.driveLasting && !state.stopped;
+    return state.driveLasting && !state.stopped && state.owner.mayWrite();
   },
   writing(written) {
+    state.writes.push(Date.now());
     state.writing = true;
     state.pendingWrite = written.then(() => { state.writing = false; });
   },
@@ -254,6 +257,8 @@ async function loadRegister(file) {
   if (bytes.length === 0 || bytes.length % recordBytes !== 0) return show(messages.notRegister(file.name, recordBytes));
   if (state.writing) return show(messages.busyWriting);
   if (!confirm(text(messages.confirmLoad(file.name, state.driveLasting)))) return undefined;
+  // The dialog held this tab up: another may have taken the register meanwhile.
+  if (!(await state.owner.ensure())) return undefined;
   const path = registerPath();
   const put = () => {
     Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
@@ -359,6 +364,14 @@ window.addEventListener('error', (ev) => {
   if (state.firstKeyWaitMs === null && !state.stopped) fail(messages.stopped(ev.message));
 });
 
+// A write-back held back while this tab's ownership was confirmed again.
+function syncDrive() {
+  if (!bridge.mayWrite()) return;
+  const written = new Promise((resolve) => Module.FS.syncfs(false, resolve));
+  bridge.writing(written);
+  written.then((error) => bridge.driveSynced(error));
+}
+
 // Another tab takes over: let the last write finish and stop here.
 async function handOver() {
   hold();
@@ -377,7 +390,7 @@ async function start() {
     return;
   }
   show(messages.loading);
-  const ownership = new Ownership('talo-register', handOver);
+  const ownership = new Ownership('talo-register', handOver, { onRegained: syncDrive });
   state.owner = ownership;
   if (!(await ownership.claim())) {
     state.ownership = 'waiting';
@@ -389,6 +402,7 @@ async function start() {
   }
   sessionStorage.removeItem('talo-take-over');
   state.ownership = 'owner';
+  state.ownedAt = Date.now();
   await loadProgram();
 }
 
