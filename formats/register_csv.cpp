@@ -74,26 +74,6 @@ std::string escape_stray(const std::string& readable) {
 
 }  // namespace
 
-std::string visible_text(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t from = i;
-    const long c = next_char(s, i);
-    if (c < 0) {
-      out += byte_escape(static_cast<unsigned char>(s[from]));
-    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-      out += byte_escape(static_cast<unsigned>(c));
-    } else if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "\\u{%04lX}", c);
-      out += buf;
-    } else {
-      out.append(s, from, i - from);
-    }
-  }
-  return out;
-}
-
 RegisterRecord decode_record(std::string_view stored, int number, bool example) {
   const std::string written(stored.rbegin(), stored.rend());
   RegisterRecord r;
@@ -146,7 +126,7 @@ RegisterWords register_words(Lang lang, std::string_view sequential_caption, std
     return {"file", "record", "name", "order", "stages done", "score", "pass mark", "finished", "verdict", "note",
             "yes", "no", "passed", "not passed", "in progress", "example", "sequential", "by subject",
             "class", "own"};
-  return {"فایل", "ردیف", "نام", "نوع آزمون", "مراحل انجام\u200Cشده", "امتیاز", "حد قبولی", "پایان", "نتیجه", "یادداشت",
+  return {"فایل", "ردیف", "نام", "نوع آزمون", "مراحل انجام‌شده", "امتیاز", "حد قبولی", "پایان", "نتیجه", "یادداشت",
           "بله", "خیر", "قبول", "مردود", "در جریان", "نمونه",
           to_readable(trimmed(sequential_caption)), to_readable(trimmed(by_subject_caption)),
           "کلاس", "شخصی"};

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/readable.h"
+
 namespace formats {
 
 enum class Verdict { passed, not_passed, in_progress };
@@ -29,12 +31,6 @@ struct RegisterRecord {
   Verdict verdict = Verdict::in_progress;  // passed or not once finished
   bool example = false;    // one of the three example records
 };
-
-// A text as it may reach a terminal or a spreadsheet: valid UTF-8 kept,
-// except the control characters (C0, DEL, C1) and the bidi embeddings,
-// overrides and isolates, which are written as \xNN (a byte) or \u{NNNN};
-// a byte that is no part of valid UTF-8 is written as \xNN.
-std::string visible_text(std::string_view s);
 
 // One stored record (27 bytes, reversed) -> its fields.  Every field is
 // visible text: the name's bytes go through the code page only.

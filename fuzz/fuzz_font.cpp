@@ -4,7 +4,8 @@
 // then the program's own start (the font program written when missing,
 // loaded when it is the program's) and a short walk through the menus.
 // Beyond the checks of harness.h: QLX.COM is afterwards either as it was
-// or the program's own font program, never anything else.
+// or the program's own font program, never anything else, and a copy of
+// the program's own cut short is whole again.
 //
 // Input: a mode byte, two bytes of a length, then the bytes of the mode.
 #include <algorithm>
@@ -49,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Keys k;
   k.quiz_menu().esc().down().enter().esc(3);
   run.keys = k.codes;
-  fuzz::run(run);
+  const fuzz::Result result = fuzz::run(run);
+  if (mode == 0 && result.font_program != own) fuzz::fail("a font program cut short was not made whole again");
   return 0;
 }

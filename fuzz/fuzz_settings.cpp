@@ -1,7 +1,8 @@
 // The texts a user gives the runner: the settings file (talo.conf) and a
 // key script (--keys=FILE), any bytes.  The first input byte picks which.
 // Checks: the reader never fails but by its problems list; every value it
-// takes is within the ranges the backends accept; a key script that is
+// takes is within the ranges the backends accept; every problem names its
+// line and quotes the input cut short and escaped; a key script that is
 // read gives key codes 0..255 only, and written back by the key script
 // writer it reads back to the same codes.
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/readable.h"
 #include "fuzz/harness.h"
 #include "platform/keyscript.h"
 #include "platform/settings.h"
@@ -26,8 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                           s.window_size->first > pf::max_window_px || s.window_size->second > pf::max_window_px))
       fuzz::fail("a window size out of range was taken");
     if (s.drive_c && s.drive_c->empty()) fuzz::fail("an empty drive-c was taken");
-    for (const std::string& p : problems)
-      if (p.rfind("talo.conf:", 0) != 0) fuzz::fail("a problem that names no line: " + p.substr(0, 80));
+    // A problem names its line and quotes the input cut short and escaped:
+    // nothing of it acts on a terminal, however long the line.
+    for (const std::string& p : problems) {
+      if (p.rfind("talo.conf:", 0) != 0) fuzz::fail("a problem that names no line: " + formats::echoed(p));
+      if (formats::visible_text(p) != p) fuzz::fail("a problem with raw bytes: " + formats::echoed(p));
+      if (p.size() > 2 * 4 * formats::echo_max_chars + 200) fuzz::fail("a problem quotes too much: " + formats::echoed(p));
+    }
     return 0;
   }
   const pf::KeyScript script = pf::parse_key_script(text);

@@ -10,7 +10,7 @@
 //     20) or the three preset records at 0, never truncated, and every
 //     byte outside those writes as it was;
 //   - nothing made or written but the folders C:\DOS and C:\DOS\TALO.TMP,
-//     the results file and QLX.COM (written as QLX.COM.part and renamed
+//     the results file and QLX.COM (written as QLX.COM.XXXXXX and renamed
 //     into place, nothing else renamed), and QLX.COM, when written, the
 //     font program; a QLX.COM that was there either as it was or replaced
 //     by the font program;
@@ -46,6 +46,7 @@ struct Result {
   int key_reads = 0;
   int record_writes = 0;           // 27-byte writes after the seeding
   int block_writes = 0;            // 7-byte progress writes
+  std::string font_program;        // QLX.COM afterwards ("" when absent)
 };
 
 // The content file the build made, and the program's own font program.

@@ -208,8 +208,8 @@ std::string register_under(const std::string& drive_c) {
 }
 
 // Drive C: as the program finds it with no --drive-c: $TALO_DRIVE_C, else
-// the settings file's drive-c (a relative folder taken from the settings
-// file's folder), else the default folder.
+// the settings file's drive-c (the reader takes a relative one from the
+// settings file's folder), else the default folder.
 std::string own_drive_c(const char* home) {
   if (const char* env = std::getenv("TALO_DRIVE_C"); env && env[0]) return env;
   const std::string settings = pf::settings_file(std::getenv("TALO_CONFIG"), std::getenv("XDG_CONFIG_HOME"), home);
@@ -219,10 +219,7 @@ std::string own_drive_c(const char* home) {
     std::vector<std::string> problems;
     if (read_at(f.fd, text.data(), text.size(), 0)) {
       const pf::Settings s = pf::read_settings(text, settings, home, problems);
-      if (s.drive_c && !s.drive_c->empty()) {
-        if ((*s.drive_c)[0] == '/') return *s.drive_c;
-        return (fs::path(settings).parent_path() / *s.drive_c).string();
-      }
+      if (s.drive_c && !s.drive_c->empty()) return *s.drive_c;
     }
   }
   return pf::default_drive_c(std::getenv("XDG_DATA_HOME"), home);
