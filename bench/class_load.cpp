@@ -9,6 +9,8 @@
 //   class_load push --port=N [--connections=64] [--batch=250] [--seconds=20] [--pid=PID]
 //     every connection sends batches back to back, each from another of
 //     its devices; prints the events acknowledged (stored) per second.
+//   --ports=A,B,C instead of --port: several servers (on one database),
+//     device or connection k on the (k mod 3)th.
 //   class_load report --port=N [--pupils=40] [--runs=20]
 //     a class of 40 pupils with 168 answers and a record each, then the
 //     report fetched after each new event (so never from the cache); prints
@@ -43,6 +45,7 @@ struct Options {
   std::string mode;
   int port = 8470, devices = 1000, interval_ms = 2000, seconds = 120, connections = 64, batch = 250, pupils = 40,
       runs = 20, pid = 0;
+  std::vector<int> ports;  // --ports, else {port}
 };
 
 std::string answer_json(long seq, int question, const std::string& name) {
@@ -93,11 +96,13 @@ struct Device : std::enable_shared_from_this<Device> {
       : stream(io),
         timer(io),
         options(o),
+        port(o.ports[static_cast<std::size_t>(k) % o.ports.size()]),
         id("bench-dev-" + std::to_string(100000 + k)),
         name("pupil-" + std::to_string(k)) {}
   beast::tcp_stream stream;
   asio::steady_timer timer;
   const Options& options;
+  int port;
   std::string id, name;
   beast::flat_buffer buffer;
   http::request<http::string_body> req;
@@ -108,7 +113,7 @@ struct Device : std::enable_shared_from_this<Device> {
   bool connected = false;
 
   void connect(std::function<void()> then) {
-    stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(options.port)),
+    stream.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)),
                          [self = shared_from_this(), then](beast::error_code ec) {
                            self->connected = !ec;
                            then();
@@ -289,7 +294,12 @@ int main(int argc, char** argv) {
     num("port", &o.port), num("devices", &o.devices), num("interval-ms", &o.interval_ms), num("seconds", &o.seconds);
     num("connections", &o.connections), num("batch", &o.batch), num("pupils", &o.pupils), num("runs", &o.runs);
     num("pid", &o.pid);
+    if (a.rfind("--ports=", 0) == 0) {
+      std::istringstream list(a.substr(8));
+      for (std::string p; std::getline(list, p, ',');) o.ports.push_back(std::atoi(p.c_str()));
+    }
   }
+  if (o.ports.empty()) o.ports.push_back(o.port);
   if (o.mode == "steady") return steady(o);
   if (o.mode == "push") return push(o);
   if (o.mode == "report") return report(o);

@@ -559,7 +559,7 @@ int open_temporary(const std::string& target, std::string& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char random[6];
-    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    if (::getentropy(random, sizeof random) != 0) return -1;
     temp = target + ".";
     for (const unsigned char r : random) temp += letters[r % (sizeof letters - 1)];
     const int fd = file_hooks.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

@@ -69,9 +69,16 @@ Response static_file(const Request& req, const std::string& root, const std::vec
 
 bool is_get(const Request& req) { return req.method() == http::verb::get || req.method() == http::verb::head; }
 
+// How long a device waits before it sends again what was not stored.
+constexpr const char* store_retry_after_s = "2";
+
+json store_json(const StoreState& state) { return {{"ok", state.ok}, {"message", state.message}}; }
+
 Response store_down(const Request& req, const StoreError& e) {
-  return json_response(req, http::status::service_unavailable,
-                       {{"error", "the store cannot be read"}, {"store", {{"ok", false}, {"message", e.what()}}}});
+  Response res = json_response(req, http::status::service_unavailable,
+                               {{"error", "the store cannot be read"}, {"store", store_json({false, e.what()})}});
+  res.set(http::field::retry_after, store_retry_after_s);
+  return res;
 }
 
 }  // namespace
@@ -121,10 +128,9 @@ void App::handle(Request& req, const Peer& peer, Reply reply) {
 
   if (seg.size() == 1 && seg[0] == "status" && !slash) {
     if (!is_get(req)) return reply(error_response(req, http::status::method_not_allowed, "GET only"));
-    const bool ok = store_.healthy();
-    return reply(
-        json_response(req, http::status::ok,
-                      {{"ok", true}, {"version", config_.version}, {"store", {{"ok", ok}, {"kind", store_.kind()}}}}));
+    json store = store_json(store_.state());
+    store["kind"] = store_.kind();
+    return reply(json_response(req, http::status::ok, {{"ok", true}, {"version", config_.version}, {"store", store}}));
   }
 
   if (seg[0] == "api") {
@@ -169,7 +175,9 @@ void App::events(Request& req, const std::string& class_name, Reply reply) {
   head.keep_alive(req.keep_alive());
   auto done = [head, stored = std::move(stored), reply](const std::string& store_error) {
     if (store_error.empty()) return reply(json_response(head, http::status::ok, {{"stored", stored}}));
-    reply(error_response(head, http::status::service_unavailable, "not stored: " + store_error));
+    Response res = error_response(head, http::status::service_unavailable, "not stored: " + store_error);
+    res.set(http::field::retry_after, store_retry_after_s);
+    reply(std::move(res));
   };
   if (!writer_.submit(batch, std::move(done))) {
     Response res = error_response(req, http::status::service_unavailable, "the server is busy: send again");
@@ -302,18 +310,46 @@ Response App::teacher_api(const Request& req, const std::vector<std::string>& se
 }
 
 Response App::classes(const Request& req) {
-  json list = json::array();
-  for (const ClassSummary& c : store_.list_classes())
-    list.push_back({{"name", c.name},
-                    {"pupils", c.pupils},
-                    {"devices", c.devices},
-                    {"answers", c.answers},
-                    {"last_activity", c.last_activity_ms ? json(iso_time(*c.last_activity_ms)) : json(nullptr)}});
-  return json_response(req, http::status::ok, {{"classes", list}, {"store", {{"ok", true}, {"message", ""}}}});
+  json out;
+  try {
+    json list = json::array();
+    for (const ClassSummary& c : store_.list_classes())
+      list.push_back({{"name", c.name},
+                      {"pupils", c.pupils},
+                      {"devices", c.devices},
+                      {"answers", c.answers},
+                      {"last_activity", c.last_activity_ms ? json(iso_time(*c.last_activity_ms)) : json(nullptr)}});
+    json servers = json::array();
+    for (const ServerSummary& s : store_.list_servers())
+      servers.push_back(
+          {{"name", s.name}, {"first_seen", iso_time(s.first_seen_ms)}, {"last_seen", iso_time(s.last_seen_ms)}});
+    out = {{"classes", list}, {"servers", servers}, {"store", store_json({})}};
+    std::lock_guard lock(cache_mutex_);
+    classes_cache_ = out;
+  } catch (const StoreError& e) {
+    // The database is away: the list as it was last read, said so.
+    std::lock_guard lock(cache_mutex_);
+    if (classes_cache_.is_null()) throw;
+    out = classes_cache_;
+    out["store"] = store_json({false, e.what()});
+  }
+  return json_response(req, http::status::ok, out);
 }
 
 Response App::report(const Request& req, const std::string& name) {
-  const std::optional<std::int64_t> revision = store_.revision(name);
+  std::optional<std::int64_t> revision;
+  try {
+    revision = store_.revision(name);
+  } catch (const StoreError& e) {
+    // The database is away: the report as it was last built, said so.
+    std::lock_guard lock(cache_mutex_);
+    const auto found = report_cache_.find(name);
+    if (found == report_cache_.end()) throw;
+    json out = found->second.second;
+    out["store"] = store_json({false, e.what()});
+    out["generated_at"] = iso_time(now_ms());
+    return json_response(req, http::status::ok, out);
+  }
   if (!revision) return error_response(req, http::status::not_found, "no class " + name);
   json out;
   {
@@ -325,7 +361,7 @@ Response App::report(const Request& req, const std::string& name) {
     const std::optional<ClassEvents> events = store_.read_class(name);
     if (!events) return error_response(req, http::status::not_found, "no class " + name);
     out = build_report(*events, config_.content, now_ms());
-    out["store"] = {{"ok", true}, {"message", ""}};
+    out["store"] = store_json({});
     std::lock_guard lock(cache_mutex_);
     report_cache_[name] = {events->revision, out};
   }

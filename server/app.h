@@ -51,6 +51,7 @@ class App {
   boost::asio::thread_pool slow_;
   std::mutex cache_mutex_;
   std::map<std::string, std::pair<std::int64_t, nlohmann::json>> report_cache_;  // by class: revision, report
+  nlohmann::json classes_cache_;                                                 // the classes as last read
 };
 
 // A path's segments, each percent-decoded; false for a path that is not

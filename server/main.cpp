@@ -12,6 +12,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -21,9 +22,11 @@
 #include "server/app.h"
 #include "talo_version.h"
 #include "server/auth.h"
+#include "server/events.h"
 #include "server/http_server.h"
 #include "server/report.h"
-#include "server/sqlite_store.h"
+#include "server/store_open.h"
+#include "server/transfer.h"
 #include "server/writer.h"
 
 namespace {
@@ -48,14 +51,24 @@ const char usage_text[] =
     "  --data=DIR        the data folder (default $XDG_DATA_HOME/talo/classes,\n"
     "                    that is ~/.local/share/talo/classes)\n"
     "  --content=FILE    the content file (default: VELOR.TXT of the program)\n"
-    "  --name=NAME       this server's name in the report (default: the host name)\n"
+    "  --store=STORE     where the classes are kept: sqlite:PATH, or a PostgreSQL\n"
+    "                    database postgresql://USER@HOST:PORT/DB that several\n"
+    "                    servers share (its password in ~/.pgpass, never here)\n"
+    "                    (default: sqlite:DIR/classes.sqlite of the data folder)\n"
+    "  --name=NAME       this server's name, kept with every event it stores\n"
+    "                    (default: the host name)\n"
     "  --web=DIR         the pupil's page (default: web/ of the program folder)\n"
     "  --report=DIR      the teacher's pages (default: report/ of the program folder)\n"
     "  --set-password    set the teacher's password (read from the terminal, or\n"
     "                    a line of standard input) and exit; with a password the\n"
     "                    teacher's pages are served to other machines after a login\n"
+    "  --export=FILE     write the events of the store (of --class=NAME only, if\n"
+    "                    given) to FILE as JSON Lines (- for standard output), and exit\n"
+    "  --import=FILE     store the events of such a file (- for standard input), and exit\n"
     "  --help            this text\n"
-    "  --version         the version\n";
+    "  --version         the version\n"
+    "store and name may also be set in talo-class.conf beside talo.conf\n"
+    "($XDG_CONFIG_HOME/talo/talo-class.conf); options win over the file.\n";
 
 int usage_error(const std::string& message) {
   std::cerr << "talo-class: " << message << "\nTry talo-class --help.\n";
@@ -145,11 +158,57 @@ std::vector<std::string> machine_addresses(const asio::ip::address& listen) {
   return out;
 }
 
+// --export or --import, then the exit status.
+int transfer(Store& store, const std::string& export_file, const std::string& import_file,
+             const std::string& class_name) {
+  if (!export_file.empty()) {
+    std::ofstream file;
+    if (export_file != "-") {
+      file.open(export_file, std::ios::binary | std::ios::trunc);
+      if (!file) {
+        std::cerr << "talo-class: cannot write " << export_file << "\n";
+        return 1;
+      }
+    }
+    bool found = true;
+    std::ostream& out = export_file == "-" ? std::cout : file;
+    const std::int64_t n =
+        export_events(store, class_name.empty() ? std::nullopt : std::optional<std::string>(class_name), out, &found);
+    if (!found) {
+      std::cerr << "talo-class: no class " << class_name << " in " << store.where() << "\n";
+      return 1;
+    }
+    if (!out) {
+      std::cerr << "talo-class: cannot write " << export_file << "\n";
+      return 1;
+    }
+    std::cerr << "talo-class: exported " << n << " events from " << store.where() << "\n";
+    return 0;
+  }
+  std::ifstream file;
+  if (import_file != "-") {
+    file.open(import_file, std::ios::binary);
+    if (!file) {
+      std::cerr << "talo-class: cannot read " << import_file << "\n";
+      return 1;
+    }
+  }
+  const ImportResult r = import_events(store, import_file == "-" ? std::cin : file, Writer::transaction_events);
+  if (!r.error.empty()) {
+    std::cerr << "talo-class: " << import_file << ":" << r.error << ": nothing was imported\n";
+    return 1;
+  }
+  std::cerr << "talo-class: imported " << r.read << " events into " << store.where() << ", " << r.added
+            << " of them new\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   unsigned long port = default_port;
-  std::string listen, data_dir = default_data_dir(), content_path, name, web_dir, report_dir;
+  std::string listen, data_dir = default_data_dir(), content_path, name, web_dir, report_dir, store_spec, export_file,
+                      import_file, class_name;
   bool set_pw = false;
   for (int k = 1; k < argc; ++k) {
     const std::string arg = argv[k];
@@ -173,10 +232,38 @@ int main(int argc, char** argv) {
       port = std::strtoul(v.c_str(), &end, 10);
       if (v.empty() || *end || port > 65535) return usage_error("--port takes a number from 0 to 65535");
     } else if (value("--listen", &listen) || value("--data", &data_dir) || value("--content", &content_path) ||
-               value("--name", &name) || value("--web", &web_dir) || value("--report", &report_dir)) {
+               value("--name", &name) || value("--web", &web_dir) || value("--report", &report_dir) ||
+               value("--store", &store_spec) || value("--export", &export_file) || value("--import", &import_file) ||
+               value("--class", &class_name)) {
       if (arg.back() == '=') return usage_error(arg + " needs a value");
     } else {
       return usage_error("unknown option " + arg);
+    }
+  }
+  if (!store_spec.empty()) {
+    const std::string problem = check_store_spec(store_spec);
+    if (!problem.empty()) return usage_error("--store: " + problem);
+  }
+  if (!export_file.empty() && !import_file.empty()) return usage_error("--export and --import: one at a time");
+  if (!class_name.empty() && export_file.empty()) return usage_error("--class is for --export");
+  if (!class_name.empty() && !valid_class_name(class_name)) return usage_error("--class: not a class name");
+  // talo-class.conf: what the command line leaves unset.
+  if (const std::string conf_path = class_conf_path(); !conf_path.empty()) {
+    std::ifstream in(conf_path);
+    if (in) {
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<std::string> problems;
+      const ClassConf conf = read_class_conf(text, conf_path, problems);
+      for (const std::string& p : problems) std::cerr << "talo-class: " << p << "\n";
+      if (conf.store && store_spec.empty()) {
+        const std::string problem = check_store_spec(*conf.store);
+        if (!problem.empty()) {
+          std::cerr << "talo-class: " << conf_path << ": store: " << problem << "\n";
+          return 1;
+        }
+        store_spec = *conf.store;
+      }
+      if (conf.name && name.empty()) name = *conf.name;
     }
   }
   if (data_dir.empty()) return usage_error("no data folder: give --data=DIR (HOME is not set)");
@@ -223,12 +310,16 @@ int main(int argc, char** argv) {
     if (!error.empty()) std::cerr << "talo-class: " << error << ": the report has no question texts\n";
   }
 
-  const std::string db_path = data_dir + "/classes.sqlite";
   try {
+    std::unique_ptr<Store> opened = open_store(store_spec, data_dir);
+    Store& store = *opened;
+    if (const int from = store.migrated_from())
+      std::cerr << "talo-class: migrated the store from schema " << from << " to " << store_schema_version << "\n";
+    if (!export_file.empty() || !import_file.empty()) return transfer(store, export_file, import_file, class_name);
+
     // First made, last gone: the writer's and the teacher's threads answer
     // through it until they end.
     asio::io_context io(network_threads);
-    SqliteStore store(db_path);
     Writer writer(store, name);
     Auth auth(data_dir);
     App app(store, writer, auth, config);
@@ -247,7 +338,7 @@ int main(int argc, char** argv) {
     }
     server->start();
     const unsigned short bound = server->port();
-    std::cout << "talo-class " << TALO_VERSION << ": the classes are kept in " << db_path << "\n";
+    std::cout << "talo-class " << TALO_VERSION << ": the classes are kept in " << store.where() << "\n";
     for (const std::string& a : machine_addresses(address))
       std::cout << "Pupils open the page at http://" << a << ":" << bound << "/CLASS/\n";
     const std::string local = address.is_unspecified() || address.is_loopback()

@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace classsrv {
 
 namespace {
 
-// The first schema.  Later versions add their steps to migrations below.
+// The first schema; a new database is made with it and then migrated.
 const char* const schema_v1 = R"sql(
 CREATE TABLE classes (
   id INTEGER PRIMARY KEY,
@@ -34,6 +37,22 @@ CREATE TABLE events (
 ) WITHOUT ROWID;
 CREATE INDEX events_by_name ON events (class_id, name);
 )sql";
+
+// The steps from each version to the next: migrations[k] takes version
+// k + 1 to k + 2.
+const char* const migrations[] = {
+    // 2: the servers that stored events.
+    R"sql(
+CREATE TABLE servers (
+  name TEXT PRIMARY KEY,
+  first_seen_ms INTEGER NOT NULL,
+  last_seen_ms INTEGER NOT NULL
+) WITHOUT ROWID;
+INSERT INTO servers (name, first_seen_ms, last_seen_ms)
+  SELECT server, min(received_ms), max(received_ms) FROM events GROUP BY server;
+)sql",
+};
+static_assert(std::size(migrations) == store_schema_version - 1);
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
   throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
@@ -135,12 +154,22 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     }
     if (version > store_schema_version) {
       exec(write_db_, "ROLLBACK");
-      throw StoreError(path + " holds schema version " + std::to_string(version) + ", newer than this server's " +
-                       std::to_string(store_schema_version));
+      throw StoreError(newer_schema_message(path, version));
     }
     if (version == 0) {
       exec(write_db_, schema_v1);
       exec(write_db_, "INSERT INTO schema_version (version) VALUES (1)");
+    } else if (version < store_schema_version) {
+      migrated_from_ = version;
+    }
+    for (auto k = static_cast<std::size_t>(std::max(version, 1) - 1); k < std::size(migrations); ++k)
+      exec(write_db_, migrations[k]);
+    if (version < store_schema_version) {
+      sqlite3_stmt* st = prepare(write_db_, "UPDATE schema_version SET version = ?1");
+      sqlite3_bind_int(st, 1, store_schema_version);
+      const int rc = sqlite3_step(st);
+      sqlite3_finalize(st);
+      if (rc != SQLITE_DONE) fail(write_db_, "migrating");
     }
     exec(write_db_, "COMMIT");
 
@@ -155,6 +184,11 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         prepare(write_db_,
                 "UPDATE classes SET revision = revision + ?2, last_activity_ms = max(coalesce(last_activity_ms, 0), ?3) "
                 "WHERE id = ?1");
+    seen_server_ =
+        prepare(write_db_,
+                "INSERT INTO servers (name, first_seen_ms, last_seen_ms) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT (name) DO UPDATE SET first_seen_ms = min(first_seen_ms, excluded.first_seen_ms), "
+                "last_seen_ms = max(last_seen_ms, excluded.last_seen_ms)");
     begin_ = prepare(write_db_, "BEGIN IMMEDIATE");
     commit_ = prepare(write_db_, "COMMIT");
     rollback_ = prepare(write_db_, "ROLLBACK");
@@ -171,6 +205,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
                             "(SELECT count(DISTINCT device) FROM events e WHERE e.class_id = c.id), "
                             "(SELECT count(*) FROM events e WHERE e.class_id = c.id AND e.kind = 1) "
                             "FROM classes c ORDER BY c.name");
+    read_servers_ = prepare(read_db_, "SELECT name, first_seen_ms, last_seen_ms FROM servers ORDER BY name");
   } catch (...) {
     close();
     throw;
@@ -180,29 +215,27 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
 SqliteStore::~SqliteStore() { close(); }
 
 void SqliteStore::close() {
-  for (sqlite3_stmt* st : {insert_class_, select_class_, insert_event_, bump_class_, begin_, commit_, rollback_,
-                           read_revision_, read_events_, read_classes_})
+  for (sqlite3_stmt* st : {insert_class_, select_class_, insert_event_, bump_class_, seen_server_, begin_, commit_,
+                           rollback_, read_revision_, read_events_, read_classes_, read_servers_})
     sqlite3_finalize(st);
-  insert_class_ = select_class_ = insert_event_ = bump_class_ = begin_ = commit_ = rollback_ = nullptr;
-  read_revision_ = read_events_ = read_classes_ = nullptr;
+  insert_class_ = select_class_ = insert_event_ = bump_class_ = seen_server_ = begin_ = commit_ = rollback_ = nullptr;
+  read_revision_ = read_events_ = read_classes_ = read_servers_ = nullptr;
   sqlite3_close(read_db_);
   sqlite3_close(write_db_);
   read_db_ = write_db_ = nullptr;
 }
 
-int SqliteStore::schema_version() {
-  std::lock_guard lock(read_mutex_);
-  sqlite3_stmt* st = prepare(read_db_, "SELECT version FROM schema_version");
-  const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
-  sqlite3_finalize(st);
-  return version;
-}
-
-bool SqliteStore::healthy() {
+StoreState SqliteStore::state() {
   try {
-    return schema_version() == store_schema_version;
-  } catch (const StoreError&) {
-    return false;
+    std::lock_guard lock(read_mutex_);
+    sqlite3_stmt* st = prepare(read_db_, "SELECT version FROM schema_version");
+    const int version = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : 0;
+    sqlite3_finalize(st);
+    if (version != store_schema_version)
+      return {false, path_ + " holds schema version " + std::to_string(version) + " now"};
+    return {};
+  } catch (const StoreError& e) {
+    return {false, e.what()};
   }
 }
 
@@ -223,15 +256,18 @@ std::int64_t SqliteStore::append(const std::vector<const Batch*>& batches, std::
   std::lock_guard lock(write_mutex_);
   Statement(write_db_, begin_).step();
   std::int64_t added = 0;
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> seen;  // each server's first and last event here
   try {
     for (const Batch* batch : batches) {
       if (batch->events.empty()) continue;
       const std::int64_t id = class_id(batch->class_name, true);
+      const std::int64_t at_ms = batch->received_ms ? batch->received_ms : received_ms;
+      const std::string& by = batch->server.empty() ? server : batch->server;
       std::int64_t new_here = 0;
       for (const Event& e : batch->events) {
         Statement st(write_db_, insert_event_);
         st.bind(1, id).bind(2, batch->device).bind(3, e.seq).bind(4, static_cast<std::int64_t>(e.kind));
-        st.bind(5, received_ms).bind(6, server).bind(7, e.name);
+        st.bind(5, at_ms).bind(6, by).bind(7, e.name);
         if (e.kind == EventKind::answer) {
           st.bind(8, e.answer.order).bind(9, e.answer.question).bind(10, e.answer.stage);
           st.bind(11, e.answer.attempt).bind(12, e.answer.option).bind(13, e.answer.right ? 1 : 0);
@@ -243,9 +279,15 @@ std::int64_t SqliteStore::append(const std::vector<const Batch*>& batches, std::
         st.step();
         new_here += sqlite3_changes(write_db_);
       }
-      if (new_here > 0) Statement(write_db_, bump_class_).bind(1, id).bind(2, new_here).bind(3, received_ms).step();
+      if (new_here > 0) {
+        Statement(write_db_, bump_class_).bind(1, id).bind(2, new_here).bind(3, at_ms).step();
+        const auto [at, fresh] = seen.try_emplace(by, at_ms, at_ms);
+        if (!fresh) at->second = {std::min(at->second.first, at_ms), std::max(at->second.second, at_ms)};
+      }
       added += new_here;
     }
+    for (const auto& [name, span] : seen)
+      Statement(write_db_, seen_server_).bind(1, name).bind(2, span.first).bind(3, span.second).step();
     Statement(write_db_, commit_).step();
   } catch (...) {
     if (!sqlite3_get_autocommit(write_db_)) sqlite3_step(rollback_), sqlite3_reset(rollback_);
@@ -269,6 +311,15 @@ std::vector<ClassSummary> SqliteStore::list_classes() {
     c.answers = sqlite3_column_int64(st.get(), 5);
     out.push_back(std::move(c));
   }
+  return out;
+}
+
+std::vector<ServerSummary> SqliteStore::list_servers() {
+  std::lock_guard lock(read_mutex_);
+  std::vector<ServerSummary> out;
+  Statement st(read_db_, read_servers_);
+  while (st.step())
+    out.push_back({text_column(st.get(), 0), sqlite3_column_int64(st.get(), 1), sqlite3_column_int64(st.get(), 2)});
   return out;
 }
 

@@ -1,6 +1,9 @@
 // talo-class as the devices and the teacher use it: the real server
 // started on a free port with a scratch data folder, spoken to over HTTP by
-// a small client of the test's own.
+// a small client of the test's own.  The tests of the store run on both
+// stores: SQLite in the data folder, and a PostgreSQL cluster of the
+// test's own (tests/pg_cluster.h; skipped when PostgreSQL is not
+// installed).
 //
 // The binary is also that client for the network-namespace test: run as
 // `class_server_tests --client METHOD URL [BODY [COOKIE]]` it prints the
@@ -33,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/pg_cluster.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,7 +49,7 @@ using nlohmann::json;
 struct Reply {
   int status = 0;  // 0: no answer (the connection failed)
   std::string body;
-  std::string set_cookie, location;
+  std::string set_cookie, location, retry_after;
   json json_body() const { return json::parse(body, nullptr, false); }
 };
 
@@ -74,6 +79,7 @@ Reply request(const std::string& host, int port, http::verb method, const std::s
     out.body = res.body();
     if (res.count(http::field::set_cookie)) out.set_cookie = std::string(res[http::field::set_cookie]);
     if (res.count(http::field::location)) out.location = std::string(res[http::field::location]);
+    if (res.count(http::field::retry_after)) out.retry_after = std::string(res[http::field::retry_after]);
   } catch (const std::exception&) {
   }
   return out;
@@ -212,21 +218,87 @@ std::string run(const std::string& command) {
   return out;
 }
 
-TEST(ClassServer, StatusAndStartLines) {
+// talo-class run to its end with `args`: its exit status, then its
+// standard output and error.
+std::pair<int, std::string> run_class_with(const std::string& args, const std::string& env = "") {
+  const std::string out = run(env + " " TALO_CLASS_EXE " " + args + " 2>&1; echo \"exit $?\"");
+  const std::size_t at = out.rfind("exit ");
+  return {std::atoi(out.c_str() + at + 5), out.substr(0, at)};
+}
+
+std::vector<json> json_lines(const std::string& text) {
+  std::vector<json> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(json::parse(line, nullptr, false));
+  return out;
+}
+
+// The store a test runs on, and its options for talo-class.
+class StoreTest : public ::testing::Test {
+ protected:
+  bool on_pg() const { return pg_ != nullptr; }
+  // --store= for a server whose data folder is `data`.
+  std::vector<std::string> store(const fs::path& data) const {
+    return {on_pg() ? "--store=" + pg_->address() : "--store=sqlite:" + (data / "classes.sqlite").string()};
+  }
+  // talo-class run to its end with `args` after the store's: its exit
+  // status, then its standard output and error.
+  std::pair<int, std::string> run_class(const fs::path& data, const std::string& args) const {
+    return run_class_with("--data=" + data.string() + " " + store(data)[0] + " " + args);
+  }
+  // Every event of the store, as --export writes it, a line each.
+  std::vector<json> exported(const fs::path& data) const {
+    const fs::path file = data.string() + ".export.jsonl";
+    run_class(data, "--export=" + file.string());
+    return json_lines(read_file(file));
+  }
+  // (device, seq) of every event of the store.
+  std::multiset<std::pair<std::string, std::int64_t>> stored_keys(const fs::path& data) const {
+    std::multiset<std::pair<std::string, std::int64_t>> out;
+    for (const json& e : exported(data)) out.emplace(e["device"], e["seq"]);
+    return out;
+  }
+  std::unique_ptr<PgCluster> pg_;
+};
+
+// Each store in turn.
+class OnStore : public StoreTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "postgresql") {
+      if (PgCluster::bin_dir().empty()) GTEST_SKIP() << "PostgreSQL is not installed";
+      pg_ = std::make_unique<PgCluster>();
+    }
+  }
+};
+
+// PostgreSQL only: what several servers share, and its faults.
+class OnPg : public StoreTest {
+ protected:
+  void SetUp() override {
+    if (PgCluster::bin_dir().empty()) GTEST_SKIP() << "PostgreSQL is not installed";
+    pg_ = std::make_unique<PgCluster>();
+  }
+};
+
+std::string store_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+TEST_P(OnStore, StatusAndStartLines) {
   Scratch scratch;
-  Server s(scratch.dir);
+  Server s(scratch.dir, store(scratch.dir));
   ASSERT_GT(s.port(), 0) << s.output();
   EXPECT_NE(s.output().find("/CLASS/"), std::string::npos) << s.output();
   const json status = s.get("/status").json_body();
   EXPECT_EQ(status["ok"], true);
-  EXPECT_EQ(status["store"]["kind"], "sqlite");
+  EXPECT_EQ(status["store"]["kind"], GetParam());
   EXPECT_EQ(status["store"]["ok"], true);
-  EXPECT_TRUE(fs::exists(scratch.dir / "classes.sqlite"));
+  EXPECT_EQ(fs::exists(scratch.dir / "classes.sqlite"), !on_pg());
 }
 
-TEST(ClassServer, EventsAreStoredOnceAndRepeatsAcknowledged) {
+TEST_P(OnStore, EventsAreStoredOnceAndRepeatsAcknowledged) {
   Scratch scratch;
-  Server s(scratch.dir);
+  Server s(scratch.dir, store(scratch.dir));
   const json events = {answer(1, "Ali", 17, 1, 3, false), answer(2, "Ali", 17, 2, 2, true),
                        record_event(3, 4, stored_record("30", false, false, 1, "Ali"))};
   const std::string body = body_of("tablet-0001", events);
@@ -257,9 +329,9 @@ TEST(ClassServer, EventsAreStoredOnceAndRepeatsAcknowledged) {
   EXPECT_EQ(q17["options"].size(), 4u);
 }
 
-TEST(ClassServer, MalformedRequestsAreRefusedAndStoreNothing) {
+TEST_P(OnStore, MalformedRequestsAreRefusedAndStoreNothing) {
   Scratch scratch;
-  Server s(scratch.dir);
+  Server s(scratch.dir, store(scratch.dir));
   const json good = answer(1, "Ali", 1, 1, 1, true);
   const auto with = [&](const char* field, const json& value) {
     json e = answer(2, "Ali", 1, 1, 1, true);
@@ -358,9 +430,9 @@ TEST(ClassServer, PupilPageIsServedForValidClassNames) {
 
 // A class of two devices' records: register.fil read back by the real
 // talo-register, register.csv equal to its --csv table.
-TEST(ClassServer, DownloadsReadBackByTaloRegister) {
+TEST_P(OnStore, DownloadsReadBackByTaloRegister) {
   Scratch scratch;
-  Server s(scratch.dir);
+  Server s(scratch.dir, store(scratch.dir));
   const std::string presets = read_file(TALO_VELOR_TXT).substr(63084, 81);
   const std::string mina_old = stored_record("210", true, true, 1, "Mina");
   const std::string mina = stored_record("420", true, true, 2, "Mina");
@@ -404,9 +476,9 @@ TEST(ClassServer, DownloadsReadBackByTaloRegister) {
   EXPECT_EQ(p_reza["verdict_en"], "passed");
 }
 
-TEST(ClassServer, RemovingAPupilAndAClass) {
+TEST_P(OnStore, RemovingAPupilAndAClass) {
   Scratch scratch;
-  Server s(scratch.dir);
+  Server s(scratch.dir, store(scratch.dir));
   ASSERT_EQ(s.post("/api/v1/7A/events",
                    body_of("tablet-0001", {answer(1, "Mina", 1, 1, 2, true), answer(2, "Mina", 2, 1, 1, false),
                                            record_event(3, 4, stored_record("20", false, false, 0, "Mina")),
@@ -434,15 +506,19 @@ TEST(ClassServer, RemovingAPupilAndAClass) {
   EXPECT_EQ(s.get("/teacher/api/classes/7A").status, 404);
   EXPECT_EQ(s.get("/teacher/api/classes").json_body()["classes"].size(), 0u);
 
-  // Gone from the database file too.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open_v2((scratch.dir / "classes.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT count(*) FROM events", -1, &st, nullptr);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(st, 0), 0);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  // Gone from the database too.
+  if (on_pg()) {
+    EXPECT_EQ(pg_->sql("SELECT count(*) FROM events"), "0");
+  } else {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((scratch.dir / "classes.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM events", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
 }
 
 // A database of a newer schema is refused at start, both versions named;
@@ -464,93 +540,367 @@ TEST(ClassServer, SchemaVersionIsCheckedAtStart) {
   const std::string out =
       run(std::string(TALO_CLASS_EXE) + " --port=0 --data=" + scratch.dir.string() + " 2>&1; echo status $?");
   EXPECT_NE(out.find("schema version 99"), std::string::npos) << out;
-  EXPECT_NE(out.find("this server's 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("this server's " + std::to_string(2)), std::string::npos) << out;
   EXPECT_NE(out.find("status 1"), std::string::npos) << out;
 }
 
-// (device, seq) of every event in the database.
-std::multiset<std::pair<std::string, std::int64_t>> stored_keys(const fs::path& db_path) {
-  std::multiset<std::pair<std::string, std::int64_t>> out;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(db_path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return out;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT device, seq FROM events", -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW)
-    out.emplace(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), sqlite3_column_int64(st, 1));
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return out;
-}
+// A class's devices answering their whole quiz, a few answers a request,
+// each request through the next of the servers' ports; a device sends
+// again what was not acknowledged.
+class Lesson {
+ public:
+  Lesson(int devices, int per_device, std::vector<int> ports) : per_device_(per_device), ports_(ports.size()) {
+    for (std::size_t k = 0; k < ports.size(); ++k) ports_[k] = ports[k];
+    for (int d = 0; d < devices; ++d) threads_.emplace_back([this, d] { device_run(d); });
+  }
+  ~Lesson() {
+    quit_ = true;
+    join();
+  }
+  void set_port(std::size_t k, int port) { ports_[k] = port; }
+  int acked() const { return acked_total_; }
+  int refused() const { return refused_; }
+  bool refusals_said_when_to_retry() const { return refused_without_retry_after_ == 0; }
+  std::set<std::pair<std::string, std::int64_t>> acked_keys() {
+    std::lock_guard lock(mutex_);
+    return acked_;
+  }
+  // Waits until n events are acknowledged; false if they are not within `most`.
+  bool wait_acked(int n, std::chrono::seconds most) const {
+    const auto give_up = std::chrono::steady_clock::now() + most;
+    while (acked_total_ < n && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return acked_total_ >= n;
+  }
+  void join() {
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+ private:
+  void device_run(int d) {
+    const std::string device = "lab-pc-" + std::to_string(1000 + d);
+    const std::string name = "pupil " + std::to_string(d);
+    std::int64_t next = 1;  // the first event not acknowledged
+    for (std::size_t sent = static_cast<std::size_t>(d); next <= per_device_ && !quit_; ++sent) {
+      std::vector<json> events;
+      for (std::int64_t seq = next; seq <= per_device_ && seq < next + 6; ++seq)
+        events.push_back(answer(seq, name, static_cast<int>(seq), 1, 1 + static_cast<int>(seq % 4), seq % 3 == 0));
+      const Reply r = request("127.0.0.1", ports_[sent % ports_.size()], http::verb::post, "/api/v1/7B/events",
+                              body_of(device, events));
+      if (r.status != 200) {
+        if (r.status == 503) ++refused_, refused_without_retry_after_ += r.retry_after.empty();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      const json reply = r.json_body();
+      std::lock_guard lock(mutex_);
+      for (const json& seq : reply["stored"]) acked_.emplace(device, seq.get<std::int64_t>());
+      next += static_cast<std::int64_t>(events.size());
+      acked_total_ += static_cast<int>(events.size());
+    }
+  }
+  const int per_device_;
+  std::vector<std::atomic<int>> ports_;
+  std::atomic<int> acked_total_{0}, refused_{0}, refused_without_retry_after_{0};
+  std::atomic<bool> quit_{false};
+  std::mutex mutex_;
+  std::set<std::pair<std::string, std::int64_t>> acked_;
+  std::vector<std::thread> threads_;
+};
 
 // A class's devices answer their whole quiz while the server is killed
 // with SIGKILL and started again; each device sends again what was not
 // acknowledged.  Every acknowledged event is in the store after the kill,
 // and at the end every event is there once.
-TEST(ClassServer, SigkillLosesNothingAcknowledgedAndStoresNothingTwice) {
+TEST_P(OnStore, SigkillLosesNothingAcknowledgedAndStoresNothingTwice) {
   Scratch scratch;
   constexpr int devices = 12;
   constexpr int per_device = 168;
-  std::atomic<int> port{0};
-  std::atomic<int> acked_total{0};
-  std::atomic<bool> quit{false};
-  std::mutex mutex;
-  std::set<std::pair<std::string, std::int64_t>> acked;
-  auto server = std::make_unique<Server>(scratch.dir);
-  port = server->port();
-
-  const auto device_run = [&](int d) {
-    const std::string device = "lab-pc-" + std::to_string(1000 + d);
-    const std::string name = "pupil " + std::to_string(d);
-    std::int64_t next = 1;  // the first event not acknowledged
-    while (next <= per_device && !quit) {
-      std::vector<json> events;
-      for (std::int64_t seq = next; seq <= per_device && seq < next + 6; ++seq)
-        events.push_back(answer(seq, name, static_cast<int>(seq), 1, 1 + static_cast<int>(seq % 4), seq % 3 == 0));
-      const Reply r = request("127.0.0.1", port, http::verb::post, "/api/v1/7B/events", body_of(device, events));
-      if (r.status != 200) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        continue;
-      }
-      const json reply = r.json_body();
-      std::lock_guard lock(mutex);
-      for (const json& seq : reply["stored"]) acked.emplace(device, seq.get<std::int64_t>());
-      next += static_cast<std::int64_t>(events.size());
-      acked_total += static_cast<int>(events.size());
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int d = 0; d < devices; ++d) threads.emplace_back(device_run, d);
+  auto server = std::make_unique<Server>(scratch.dir, store(scratch.dir));
+  Lesson lesson(devices, per_device, {server->port()});
 
   // Killed once a third of the class's answers are acknowledged.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (acked_total < devices * per_device / 3 && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (acked_total < devices * per_device / 3) {
-    quit = true;
-    for (std::thread& t : threads) t.join();
-    FAIL() << "the devices stopped getting acknowledgements";
-  }
+  ASSERT_TRUE(lesson.wait_acked(devices * per_device / 3, std::chrono::seconds(60)))
+      << "the devices stopped getting acknowledgements";
   server->stop(SIGKILL);
-  std::set<std::pair<std::string, std::int64_t>> acked_before;
-  {
-    std::lock_guard lock(mutex);
-    acked_before = acked;
-  }
-  const auto after_kill = stored_keys(scratch.dir / "classes.sqlite");
+  const auto acked_before = lesson.acked_keys();
+  const auto after_kill = stored_keys(scratch.dir);
   for (const auto& key : acked_before) EXPECT_EQ(after_kill.count(key), 1u) << key.first << " " << key.second;
   EXPECT_LT(after_kill.size(), static_cast<std::size_t>(devices * per_device));
 
-  server = std::make_unique<Server>(scratch.dir);
-  port = server->port();
-  for (std::thread& t : threads) t.join();
+  server = std::make_unique<Server>(scratch.dir, store(scratch.dir));
+  lesson.set_port(0, server->port());
+  lesson.join();
 
-  const auto at_end = stored_keys(scratch.dir / "classes.sqlite");
+  const auto at_end = stored_keys(scratch.dir);
   EXPECT_EQ(at_end.size(), static_cast<std::size_t>(devices * per_device));
   for (const auto& key : at_end) EXPECT_EQ(at_end.count(key), 1u);
   // Each answer is one row of answers.csv (a header line besides).
   const std::string csv = server->get("/teacher/7B/answers.csv").body;
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), devices * per_device + 1);
 }
+
+// A store of the first schema, as the first servers made it: migrated at
+// start in one step, and said so, its events kept; a store of a newer
+// schema than the server's is refused with both versions named.
+TEST_P(OnStore, SchemaMigratesFromTheFirstAndANewerIsRefused) {
+  Scratch scratch;
+  const std::string first = read_file(std::string(TALO_FIXTURES) + (on_pg() ? "/v1.pg.sql" : "/v1.sqlite.sql"));
+  ASSERT_FALSE(first.empty());
+  const auto set_up = [&](const std::string& sql) {
+    if (on_pg()) return pg_->sql(sql).rfind("ERROR", 0) != 0;
+    sqlite3* db = nullptr;
+    sqlite3_open((scratch.dir / "classes.sqlite").c_str(), &db);
+    const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+  };
+  ASSERT_TRUE(set_up(first));
+
+  auto [status, out] = run_class(scratch.dir, "--export=" + (scratch.dir / "first.jsonl").string());
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("migrated the store from schema 1 to 2"), std::string::npos) << out;
+  const std::vector<json> events = json_lines(read_file(scratch.dir / "first.jsonl"));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], json({{"class", "7A"},
+                             {"device", "tablet-0001"},
+                             {"seq", 1},
+                             {"received_ms", 1767600000000},
+                             {"server", "room-7"},
+                             {"kind", "answer"},
+                             {"name", "Mina"},
+                             {"order", 2},
+                             {"question", 17},
+                             {"stage", 1},
+                             {"attempt", 1},
+                             {"option", 3},
+                             {"right", false}}));
+  EXPECT_EQ(events[1]["bytes"], hex(stored_record("30", false, false, 1, "Mina")));
+  std::tie(status, out) = run_class(scratch.dir, "--export=/dev/null");
+  EXPECT_EQ(out.find("migrated"), std::string::npos) << out;
+  {
+    // The servers of the old events are the new table's; the class goes on.
+    Server s(scratch.dir, store(scratch.dir));
+    ASSERT_EQ(s.post("/api/v1/7A/events", body_of("tablet-0001", {answer(3, "Mina", 18, 1, 1, true)})).status, 200);
+    const json classes = s.get("/teacher/api/classes").json_body();
+    ASSERT_EQ(classes["servers"].size(), 2u) << classes;
+    EXPECT_EQ(classes["servers"][0]["name"], "room-12");
+    EXPECT_EQ(classes["servers"][1]["name"], "room-7");
+    EXPECT_EQ(classes["servers"][1]["first_seen"], "2026-01-05T08:00:00Z");
+    const json report = s.get("/teacher/api/classes/7A").json_body();
+    EXPECT_EQ(report["revision"], 3);
+    EXPECT_EQ(report["pupils"][0]["servers"], json({"room-12", "room-7"}));
+  }
+
+  ASSERT_TRUE(set_up("UPDATE schema_version SET version = 3"));
+  std::tie(status, out) = run_class(scratch.dir, "--export=/dev/null");
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("schema version 3, newer than this server's 2"), std::string::npos) << out;
+  Server refused(scratch.dir, store(scratch.dir));
+  EXPECT_EQ(refused.port(), 0);
+}
+
+// Filled through a SQLite server, moved to PostgreSQL and back: every
+// event the same, byte for byte, in both directions, and the report of the
+// class the same from both stores.
+TEST_F(OnPg, ExportAndImportMoveEveryEventBetweenTheStores) {
+  Scratch scratch;
+  const std::string lite =
+      "--data=" + (scratch.dir / "lite").string() + " --store=sqlite:" + (scratch.dir / "lite.sqlite").string();
+  const std::string pg = "--data=" + (scratch.dir / "pg").string() + " " + store(scratch.dir)[0];
+  // Names that an array of text values has to quote.
+  const std::vector<std::string> names = {"Mina", "Ali \"the\" {great}, \\ one", "مهلقا", "", "NULL"};
+  {
+    Server s(scratch.dir / "lite", {"--store=sqlite:" + (scratch.dir / "lite.sqlite").string()});
+    for (std::size_t d = 0; d < names.size(); ++d) {
+      std::vector<json> events;
+      for (int q = 1; q <= 30; ++q) events.push_back(answer(q, names[d], q, 1 + q % 2, 1 + q % 4, q % 3 == 0));
+      events.push_back(
+          record_event(31, 4, stored_record(std::to_string(10 * d), d % 2 == 0, false, 1, "P" + std::to_string(d))));
+      for (const char* class_name : {"7A", "%DA%A9%D9%84%D8%A7%D8%B3%20%DB%B8"})
+        ASSERT_EQ(
+            s.post(std::string("/api/v1/") + class_name + "/events", body_of("tablet-000" + std::to_string(d), events))
+                .status,
+            200);
+    }
+  }
+  const fs::path a = scratch.dir / "a.jsonl", b = scratch.dir / "b.jsonl", c = scratch.dir / "c.jsonl";
+  ASSERT_EQ(run_class_with(lite + " --export=" + a.string()).first, 0);
+  auto [status, out] = run_class_with(pg + " --import=" + a.string());
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("imported 310 events"), std::string::npos) << out;
+  EXPECT_NE(out.find("310 of them new"), std::string::npos) << out;
+  std::tie(status, out) = run_class_with(pg + " --import=" + a.string());
+  EXPECT_NE(out.find(" 0 of them new"), std::string::npos) << out;
+  ASSERT_EQ(run_class_with(pg + " --export=" + b.string()).first, 0);
+  EXPECT_EQ(json_lines(read_file(a)).size(), 310u);
+  EXPECT_EQ(read_file(b), read_file(a));
+  const std::string back =
+      "--data=" + (scratch.dir / "back").string() + " --store=sqlite:" + (scratch.dir / "back.sqlite").string();
+  ASSERT_EQ(run_class_with(back + " --import=" + b.string()).first, 0);
+  ASSERT_EQ(run_class_with(back + " --export=" + c.string()).first, 0);
+  EXPECT_EQ(read_file(c), read_file(a));
+
+  // One class alone; an unknown class.
+  run_class_with(pg + " --export=" + c.string() + " --class=7A");
+  const std::vector<json> one = json_lines(read_file(c));
+  EXPECT_EQ(one.size(), 155u);
+  for (const json& e : one) EXPECT_EQ(e["class"], "7A");
+  EXPECT_EQ(run_class_with(pg + " --export=- --class=8B").first, 1);
+
+  {
+    Server from_lite(scratch.dir / "lite", {"--store=sqlite:" + (scratch.dir / "lite.sqlite").string()});
+    Server from_pg(scratch.dir / "pg", store(scratch.dir));
+    json r1 = from_lite.get("/teacher/api/classes/7A").json_body(),
+         r2 = from_pg.get("/teacher/api/classes/7A").json_body();
+    for (json* r : {&r1, &r2}) r->erase("generated_at");
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(from_lite.get("/teacher/7A/register.fil").body, from_pg.get("/teacher/7A/register.fil").body);
+  }
+
+  // A bad line anywhere: nothing of the file is stored.
+  std::ofstream(scratch.dir / "bad.jsonl")
+      << read_file(a).substr(0, read_file(a).find('\n') + 1)
+      << R"({"class":"9C","device":"tablet-0009","seq":1,"received_ms":5,"server":"x","kind":"answer","name":"","order":1,"question":169,"stage":1,"attempt":1,"option":1,"right":true})"
+      << "\n";
+  std::tie(status, out) = run_class_with(back + " --import=" + (scratch.dir / "bad.jsonl").string());
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find(":2: events[0].question"), std::string::npos) << out;
+  EXPECT_EQ(run_class_with(back + " --export=/dev/null --class=9C").first, 1);
+}
+
+// Two classrooms' servers on one database; a class's tablets move between
+// the rooms: each request goes through the other server, and some events
+// are sent through both at once.  Each event is stored once, and either
+// server's report shows the whole class and both servers.
+TEST_F(OnPg, TwoServersOnOneDatabaseStoreEachEventOnce) {
+  Scratch scratch;
+  Server a(scratch.dir / "a", {store(scratch.dir)[0], "--name=room-1"});
+  Server b(scratch.dir / "b", {store(scratch.dir)[0], "--name=room-2"});
+  ASSERT_GT(a.port(), 0);
+  ASSERT_GT(b.port(), 0);
+  constexpr int devices = 6, per_device = 60;
+  {
+    Lesson lesson(devices, per_device, {a.port(), b.port()});
+    lesson.join();
+    EXPECT_EQ(lesson.acked(), devices * per_device);
+  }
+  // The same body through both servers at the same moment, many times.
+  std::vector<json> same;
+  for (int q = 1; q <= 40; ++q) same.push_back(answer(q, "Sara", q, 1, 2, true));
+  const std::string body = body_of("tablet-moving", same);
+  std::atomic<int> ok{0};
+  std::vector<std::thread> both;
+  for (int k = 0; k < 8; ++k)
+    both.emplace_back([&, k] { ok += (k % 2 ? a : b).post("/api/v1/7B/events", body).status == 200; });
+  for (std::thread& t : both) t.join();
+  EXPECT_EQ(ok, 8);
+
+  const auto keys = stored_keys(scratch.dir / "a");
+  EXPECT_EQ(keys.size(), static_cast<std::size_t>(devices * per_device + 40));
+  for (const auto& key : keys) EXPECT_EQ(keys.count(key), 1u) << key.first << " " << key.second;
+  EXPECT_EQ(pg_->sql("SELECT count(*) FROM events"), std::to_string(devices * per_device + 40));
+
+  const json report = b.get("/teacher/api/classes/7B").json_body();
+  ASSERT_EQ(report["pupils"].size(), static_cast<std::size_t>(devices + 1));
+  for (const json& p : report["pupils"])
+    if (p["name"] != "Sara") {
+      EXPECT_EQ(p["servers"], json({"room-1", "room-2"})) << p["name"];
+    }
+  // A class made through one server is in the other's list.
+  ASSERT_EQ(b.post("/api/v1/8C/events", body_of("tablet-0100", {answer(1, "Reza", 1, 1, 1, true)})).status, 200);
+  const json classes = a.get("/teacher/api/classes").json_body();
+  ASSERT_EQ(classes["classes"].size(), 2u);
+  EXPECT_EQ(classes["classes"][1]["name"], "8C");
+  ASSERT_EQ(classes["servers"].size(), 2u);
+  EXPECT_EQ(classes["servers"][1]["name"], "room-2");
+}
+
+// The database goes away in the middle of a lesson: first each of the
+// server's connections is cut, then the database is stopped at once (as in
+// a crash) for ten seconds and started again.  The server takes requests
+// throughout, acknowledges only what was committed (503 with Retry-After
+// meanwhile), says the database is away, and reconnects by itself; every
+// acknowledged event is there once at the end, and every event of the
+// lesson there.
+TEST_F(OnPg, DatabaseAwayUnderLoadLosesNothingAndStoresNothingTwice) {
+  Scratch scratch;
+  Server s(scratch.dir, store(scratch.dir));
+  constexpr int devices = 10, per_device = 168, total = devices * per_device;
+  Lesson lesson(devices, per_device, {s.port()});
+  ASSERT_TRUE(lesson.wait_acked(total / 5, std::chrono::seconds(60)));
+
+  EXPECT_NE(
+      pg_->sql("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = 'talo-class'"),
+      "0");
+  ASSERT_TRUE(lesson.wait_acked(total * 2 / 5, std::chrono::seconds(60))) << "no acknowledgement after the cut";
+  EXPECT_EQ(s.get("/teacher/api/classes").json_body()["store"]["ok"], true);  // the teacher's page is open
+
+  pg_->stop_immediate();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int acked_while_away = lesson.acked();
+  const json status = s.get("/status").json_body();
+  EXPECT_EQ(status["ok"], true);
+  EXPECT_EQ(status["store"]["ok"], false) << status;
+  EXPECT_NE(status["store"]["message"].get<std::string>().find("away"), std::string::npos) << status;
+  // The report as it was last read, said to be so.
+  const Reply classes = s.get("/teacher/api/classes");
+  EXPECT_EQ(classes.status, 200);
+  EXPECT_EQ(classes.json_body()["store"]["ok"], false);
+  std::this_thread::sleep_for(std::chrono::seconds(9));
+  EXPECT_EQ(lesson.acked(), acked_while_away);
+  EXPECT_GT(lesson.refused(), 0);
+  EXPECT_TRUE(lesson.refusals_said_when_to_retry());
+  const auto acked_before = lesson.acked_keys();
+
+  pg_->start();
+  lesson.join();
+  EXPECT_EQ(lesson.acked(), total);
+  EXPECT_EQ(s.get("/status").json_body()["store"]["ok"], true);
+  const auto at_end = stored_keys(scratch.dir);
+  for (const auto& key : acked_before) EXPECT_EQ(at_end.count(key), 1u) << key.first << " " << key.second;
+  EXPECT_EQ(at_end.size(), static_cast<std::size_t>(total));
+  for (const auto& key : at_end) EXPECT_EQ(at_end.count(key), 1u);
+}
+
+// The store from --store, else talo-class.conf beside talo.conf, else the
+// data folder; a password is refused wherever it is given, and never shown.
+TEST(ClassServer, StoreChosenByOptionOrConfAndPasswordsRefused) {
+  Scratch scratch;
+  const fs::path conf = scratch.dir / "config" / "talo" / "talo-class.conf";
+  fs::create_directories(conf.parent_path());
+  const std::string x = (scratch.dir / "x.sqlite").string(), y = (scratch.dir / "y.sqlite").string();
+  const std::string default_db = (scratch.dir / "data" / "classes.sqlite").string();
+  struct Case {
+    std::string options, conf;
+    int status;
+    std::string said;
+  } cases[] = {
+      {"--store=postgresql://talo:s3cret@127.0.0.1:5432/school", "", 2, "put it in ~/.pgpass"},
+      {"--store=postgresql://talo@127.0.0.1/school?password=s3cret", "", 2, "put it in ~/.pgpass"},
+      {"--store=mysql://talo@127.0.0.1/school", "", 2, "not a store"},
+      {"--store=sqlite:", "", 2, "sqlite: needs"},
+      {"", "store = postgresql://talo:s3cret@127.0.0.1/school\n", 1,
+       "talo-class.conf: store: the store's address holds a password"},
+      {"", "password = s3cret\n", 0, "talo-class.conf:1: a password is not kept here"},
+      {"", "# the school's\nbogus = 1\n", 0, "talo-class.conf:2: unknown setting \"bogus\""},
+      {"", "", 0, "exported 0 events from " + default_db},
+      {"", "store = sqlite:" + x + "\n", 0, "exported 0 events from " + x},
+      {"--store=sqlite:" + y, "store = sqlite:" + x + "\n", 0, "exported 0 events from " + y},
+  };
+  const std::string env = "env -u TALO_CONFIG XDG_CONFIG_HOME=" + (scratch.dir / "config").string();
+  for (const Case& c : cases) {
+    std::ofstream(conf) << c.conf;
+    const auto [status, out] =
+        run_class_with(c.options + " --data=" + (scratch.dir / "data").string() + " --export=/dev/null", env);
+    EXPECT_EQ(status, c.status) << c.options << " | " << c.conf << ": " << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << c.options << " | " << c.conf << ": " << out;
+    EXPECT_EQ(out.find("s3cret"), std::string::npos) << out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ClassServer, OnStore, ::testing::Values("sqlite", "postgresql"), store_name);
 
 // The namespace, its two ends of a veth pair, removed at the end.
 struct Namespace {
