@@ -65,6 +65,13 @@ inline constexpr int preset_bytes = preset_count * record_bytes;  // 81
 // the sequential order.
 inline constexpr int preset_mode_byte = record_mode_at;
 
+// The largest register the program makes: it appends a record to a file of
+// up to presets_at bytes (at the end of its last whole record) and searches
+// a larger one backwards for a record to reuse, so a file it grew holds at
+// most this many whole records.
+inline constexpr int register_records_most = presets_at / record_bytes + 1;              // 2337
+inline constexpr std::int32_t register_bytes_most = register_records_most * record_bytes;  // 63099
+
 // Record number to offset.
 inline constexpr std::int32_t subject_page_offset(int k) { return subject_pages_at + page_bytes * k; }
 inline constexpr std::int32_t question_offset(std::int32_t q) { return questions_at + question_bytes * q; }

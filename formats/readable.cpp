@@ -123,7 +123,12 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
-std::string echoed(std::string_view input) {
+namespace {
+
+// Outside text with control bytes, the C1 controls, the bidi embeddings,
+// overrides and isolates and bytes that are no UTF-8 escaped; at most
+// max_chars characters (none: -1), "..." after a longer one.
+std::string escaped_text(std::string_view input, int max_chars) {
   std::string out;
   int chars = 0;
   std::size_t i = 0;
@@ -133,7 +138,7 @@ std::string echoed(std::string_view input) {
     out += hex[b >> 4];
     out += hex[b & 15];
   };
-  for (; i < input.size() && chars < echo_max_chars; ++chars) {
+  for (; i < input.size() && (max_chars < 0 || chars < max_chars); ++chars) {
     const auto b = static_cast<unsigned char>(input[i]);
     if (b < 0x80) {
       if (b < 0x20 || b == 0x7F) escape(b);
@@ -156,11 +161,25 @@ std::string echoed(std::string_view input) {
       ++i;
       continue;
     }
-    out.append(input.substr(i, static_cast<std::size_t>(length)));
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+      // A direction control would reorder what follows it on a terminal.
+      static const char hex[] = "0123456789ABCDEF";
+      out += "\\u{";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 15];
+      out += '}';
+    } else {
+      out.append(input.substr(i, static_cast<std::size_t>(length)));
+    }
     i += static_cast<std::size_t>(length);
   }
   if (i < input.size()) out += "...";
   return out;
 }
+
+}  // namespace
+
+std::string echoed(std::string_view input) { return escaped_text(input, echo_max_chars); }
+
+std::string visible_text(std::string_view input) { return escaped_text(input, -1); }
 
 }  // namespace formats

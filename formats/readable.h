@@ -30,4 +30,9 @@ std::string trimmed(std::string_view s);
 inline constexpr int echo_max_chars = 80;
 std::string echoed(std::string_view input);
 
+// The same of a whole text, uncut: what a teacher's printout and the CSV
+// show of a register's fields (formats/register_csv.h).  The bidi
+// embeddings, overrides and isolates are written as \u{NNNN} in both.
+std::string visible_text(std::string_view input);
+
 }  // namespace formats

@@ -297,6 +297,8 @@ const std::string& built_content() {
   return bytes;
 }
 
+const std::string& own_font_program() { return box().font_program; }
+
 Result run(const Run& r) {
   Sandbox& b = box();
   Watch& w = watch();
@@ -316,6 +318,10 @@ Result run(const Run& r) {
   if (r.has_results) {
     fs::create_directories(b.tmp);
     spill(b.results, r.results);
+  }
+  if (r.has_font_program) {
+    fs::create_directories(b.tmp);
+    spill(b.qlx, r.font_program);
   }
 
   pf::FileHooks hooks = pf::real_file_hooks();
@@ -339,6 +345,7 @@ Result run(const Run& r) {
   pf::start(setup);
   bool ended_by_keys = false;
   try {
+    if (r.refresh_font_program) pf::refresh_earlier_font_program();
     talo::main();
   } catch (const pf::ProgramEnd&) {
     ended_by_keys = true;  // stopped at a key read: the state of that read
@@ -359,7 +366,12 @@ Result run(const Run& r) {
   check_cwd(r);
   check_drive_c();
   check_results_file(r, out.results, out.results_exists);
-  if (fs::exists(b.qlx) && slurp(b.qlx) != b.font_program) fail("QLX.COM is not the font program");
+  if (fs::exists(b.qlx)) {
+    const std::string qlx = slurp(b.qlx);
+    out.font_program = qlx;
+    const bool untouched = r.has_font_program && qlx == r.font_program;
+    if (qlx != b.font_program && !untouched) fail("QLX.COM is neither the font program nor as it was");
+  }
   return out;
 }
 

@@ -12,7 +12,8 @@
 //   - nothing made or written but the folders C:\DOS and C:\DOS\TALO.TMP,
 //     the results file and QLX.COM (written as QLX.COM.XXXXXX and renamed
 //     into place, nothing else renamed), and QLX.COM, when written, the
-//     font program;
+//     font program; a QLX.COM that was there either as it was or replaced
+//     by the font program;
 //   - the current folder byte for byte as it was.
 //
 // A check that fails prints what it saw and aborts, which libFuzzer
@@ -33,6 +34,9 @@ struct Run {
   std::vector<int> keys;           // the key codes typed, then the run ends
   bool own_records_only = false;   // every record byte written must be 0x20 or above
                                    // (true when no foreign record can be continued)
+  bool has_font_program = false;   // a QLX.COM is there before the start
+  std::string font_program;        // its bytes
+  bool refresh_font_program = false;  // the runner's start: an earlier font program replaced
 };
 
 // What a run left, for the target's own checks.
@@ -42,10 +46,12 @@ struct Result {
   int key_reads = 0;
   int record_writes = 0;           // 27-byte writes after the seeding
   int block_writes = 0;            // 7-byte progress writes
+  std::string font_program;        // QLX.COM afterwards ("" when absent)
 };
 
-// The content file the build made.
+// The content file the build made, and the program's own font program.
 const std::string& built_content();
+const std::string& own_font_program();
 
 // Runs the program and applies the checks; aborts on a failed one.
 Result run(const Run& r);

@@ -30,9 +30,14 @@ struct Result {
   std::string out, err;
 };
 
-Result run_tool(const scenario::Sandbox& box, const std::string& args) {
+// The tool run under a home folder of the sandbox's own (no settings file,
+// no class folders unless the test makes them), `env` before it.
+Result run_tool(const scenario::Sandbox& box, const std::string& args, const std::string& env = "") {
   const fs::path out = box.cwd() / "out.txt", err = box.cwd() / "err.txt";
-  const std::string command = tool().string() + " " + args + " >" + out.string() + " 2>" + err.string();
+  const std::string home = (box.cwd() / "home").string();
+  const std::string command = "env HOME='" + home + "' XDG_DATA_HOME= XDG_CONFIG_HOME= TALO_CONFIG= TALO_DRIVE_C= " +
+                              env + " timeout 20 " + tool().string() + " " + args + " >" + out.string() + " 2>" +
+                              err.string() + " </dev/null";
   const int raw = std::system(command.c_str());
   Result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -71,10 +76,10 @@ TEST(RegisterTool, CsvOfEveryWholeRecordSaysWhatEachMeans) {
   EXPECT_EQ(r.status, 0);
   // A quiz of one stage or of none is in progress, whatever its pass flag.
   EXPECT_EQ(r.out, std::string(bom) +
-                       "record,name,order,stages,score,pass mark,finished,verdict\r\n"
-                       "1,سارا,sequential,7/7,1520,1470,yes,passed\r\n"
-                       "2,ضض,by subject,4/7,95,1520,no,in progress\r\n"
-                       "3,ااااا,by subject,0/7,0,0,no,in progress\r\n");
+                       "record,name,order,stages done,score,pass mark,finished,verdict\r\n"
+                       "1,سارا,sequential,7,1520,1470,yes,passed\r\n"
+                       "2,ضض,by subject,4,95,1520,no,in progress\r\n"
+                       "3,ااااا,by subject,0,0,0,no,in progress\r\n");
   EXPECT_EQ(r.err, "talo-register: " + file.string() + ": 4 bytes after the last whole record are no record\n");
   // Read only: the bytes and the time of the last change are as they were.
   EXPECT_EQ(scenario::Sandbox::read(file), register_file());
@@ -89,13 +94,13 @@ TEST(RegisterTool, VerdictsOnlyForFinishedQuizzes) {
     const char* progress;  // written bytes 0..6
     const char* row;       // order, stages, score, pass mark, finished, verdict
   } cases[] = {
-      {"215  M1", "sequential,1/7,215,210,no,in progress"},  // above the mark of one stage: not "passed"
-      {"1470ZM7", "sequential,7/7,1470,1470,yes,passed"},    // exactly the mark
-      {"1469 M7", "sequential,7/7,1469,1470,yes,not passed"},
-      {"2660Z 7", "by subject,7/7,2660,2660,yes,passed"},
-      {"2000  7", "by subject,7/7,2000,2660,yes,not passed"},
-      {"760 Z 2", "by subject,2/7,760,760,no,in progress"},
-      {"0     0", "by subject,0/7,0,0,no,in progress"},
+      {"215  M1", "sequential,1,215,210,no,in progress"},  // above the mark of one stage: not "passed"
+      {"1470ZM7", "sequential,7,1470,1470,yes,passed"},    // exactly the mark
+      {"1469 M7", "sequential,7,1469,1470,yes,not passed"},
+      {"2660Z 7", "by subject,7,2660,2660,yes,passed"},
+      {"2000  7", "by subject,7,2000,2660,yes,not passed"},
+      {"760 Z 2", "by subject,2,760,760,no,in progress"},
+      {"0     0", "by subject,0,0,0,no,in progress"},
   };
   scenario::Sandbox box;
   for (const auto& c : cases) {
@@ -103,7 +108,7 @@ TEST(RegisterTool, VerdictsOnlyForFinishedQuizzes) {
     box.write(file, stored(c.progress, "\xA7\x93\xA4\x92"));
     const Result r = run_tool(box, "--csv --no-bom --lang=en " + file.string());
     EXPECT_EQ(r.status, 0) << c.progress;
-    EXPECT_EQ(r.out, std::string("record,name,order,stages,score,pass mark,finished,verdict\r\n1,سارا,") + c.row +
+    EXPECT_EQ(r.out, std::string("record,name,order,stages done,score,pass mark,finished,verdict\r\n1,سارا,") + c.row +
                          "\r\n")
         << c.progress;
   }
@@ -119,16 +124,16 @@ TEST(RegisterTool, AlignedTableInPersianOrEnglish) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "record  name  order       stages  score  pass mark  finished  verdict\n"
-            "     1  سارا  sequential     7/7   1520       1470  yes       passed\n"
-            "     2  ضض    by subject     4/7     95       1520  no        in progress\n");
+            "record  name  order       stages done  score  pass mark  finished  verdict\n"
+            "     1  سارا  sequential            7   1520       1470  yes       passed\n"
+            "     2  ضض    by subject            4     95       1520  no        in progress\n");
   // Persian by default, the orders in the quiz menu's words.
   r = run_tool(box, file.string());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "ردیف  نام   نوع آزمون     مرحله  امتیاز  حد قبولی  پایان  نتیجه\n"
-            "   1  سارا  آزمون ترتیبی    7/7    1520      1470  بله    قبول\n"
-            "   2  ضض    آزمون موضوعی    4/7      95      1520  خیر    در جریان\n");
+            "ردیف  نام   نوع آزمون     مراحل انجام\u200Cشده  امتیاز  حد قبولی  پایان  نتیجه\n"
+            "   1  سارا  آزمون ترتیبی               7    1520      1470  بله    قبول\n"
+            "   2  ضض    آزمون موضوعی               4      95      1520  خیر    در جریان\n");
 }
 
 TEST(RegisterTool, TheExampleRecordsAreLeftOutUnlessAllIsGiven) {
@@ -140,8 +145,8 @@ TEST(RegisterTool, TheExampleRecordsAreLeftOutUnlessAllIsGiven) {
   Result r = run_tool(box, "--csv --no-bom --lang=en " + file.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "record,name,order,stages,score,pass mark,finished,verdict\r\n"
-            "4,ضض,by subject,4/7,95,1520,no,in progress\r\n");
+            "record,name,order,stages done,score,pass mark,finished,verdict\r\n"
+            "4,ضض,by subject,4,95,1520,no,in progress\r\n");
 
   // --all shows them, marked as examples, in a column of their own.
   r = run_tool(box, "--csv --no-bom --lang=en --all " + file.string());
@@ -150,9 +155,9 @@ TEST(RegisterTool, TheExampleRecordsAreLeftOutUnlessAllIsGiven) {
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
   ASSERT_EQ(rows.size(), 5u) << r.out;
-  EXPECT_EQ(rows[0], "record,name,order,stages,score,pass mark,finished,verdict,note\r");
+  EXPECT_EQ(rows[0], "record,name,order,stages done,score,pass mark,finished,verdict,note\r");
   for (int n = 1; n <= 3; ++n) EXPECT_NE(rows[n].find(",example\r"), std::string::npos) << rows[n];
-  EXPECT_EQ(rows[4], "4,ضض,by subject,4/7,95,1520,no,in progress,\r");
+  EXPECT_EQ(rows[4], "4,ضض,by subject,4,95,1520,no,in progress,\r");
 
   // The presets of another content file are records like any other.
   std::string other = content_presets();
@@ -176,10 +181,10 @@ TEST(RegisterTool, SeveralFilesInTheOrderGivenWithAColumnForEach) {
   const Result r = run_tool(box, "--csv --no-bom --lang=en " + b.string() + " " + a.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "file,record,name,order,stages,score,pass mark,finished,verdict\r\n" + b.string() +
-                ",1,ضض,by subject,4/7,95,1520,no,in progress\r\n" + b.string() +
-                ",2,ااااا,by subject,0/7,0,0,no,in progress\r\n" + a.string() +
-                ",1,سارا,sequential,7/7,1520,1470,yes,passed\r\n");
+            "file,record,name,order,stages done,score,pass mark,finished,verdict\r\n" + b.string() +
+                ",1,ضض,by subject,4,95,1520,no,in progress\r\n" + b.string() +
+                ",2,ااااا,by subject,0,0,0,no,in progress\r\n" + a.string() +
+                ",1,سارا,sequential,7,1520,1470,yes,passed\r\n");
 }
 
 TEST(RegisterTool, CsvQuotesFieldsAsRfc4180Says) {
@@ -206,7 +211,8 @@ TEST(RegisterTool, Errors) {
   } cases[] = {
       {(box.cwd() / "none.fil").string(), 1, "cannot read"},
       {box.cwd().string(), 1, "is a folder, not a results file"},
-      {"", 2, "no results file given"},
+      {"", 1, "no results file found"},
+      {"/dev/zero", 1, "/dev/zero is not a regular file"},
       {"--tsv x", 2, "unknown option --tsv"},
       {"--lang=de x", 2, "--lang takes fa or en"},
       {"--content " + good.string(), 2, "--content needs a file"},
@@ -216,14 +222,103 @@ TEST(RegisterTool, Errors) {
     EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
   }
-  // A file that cannot be read does not hide the others.
-  const Result r = run_tool(box, "--csv --no-bom --lang=en " + box.cwd().string() + " " + good.string());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find(",1,ضض,"), std::string::npos) << r.out;
+  // Every file is read before anything is printed: one that cannot be
+  // read prints its error alone, with the system's reason.
+  for (const std::string& bad : {(box.cwd() / "none.fil").string(), box.cwd().string()}) {
+    for (const char* mode : {"--csv ", ""}) {
+      const Result r = run_tool(box, mode + good.string() + " " + bad);
+      EXPECT_EQ(r.status, 1) << bad;
+      EXPECT_EQ(r.out, "") << bad;
+      EXPECT_NE(r.err.find(bad), std::string::npos) << r.err;
+    }
+  }
+  EXPECT_NE(run_tool(box, (box.cwd() / "none.fil").string()).err.find(": No such file or directory"), std::string::npos);
   // An empty file has no records: the header alone.
   box.write(box.cwd() / "empty.fil", "");
   EXPECT_EQ(run_tool(box, "--csv --no-bom --lang=en " + (box.cwd() / "empty.fil").string()).out,
-            "record,name,order,stages,score,pass mark,finished,verdict\r\n");
+            "record,name,order,stages done,score,pass mark,finished,verdict\r\n");
+}
+
+// With no file: the user's own register (drive C: found as the program
+// finds it) and every class's, each named by its class or "own"; a class
+// with no register yet is left out, and so is a file named twice.
+TEST(RegisterTool, WithNoFileTheOwnRegisterAndEveryClasssByName) {
+  scenario::Sandbox box;
+  const fs::path home = box.cwd() / "home";
+  const fs::path data = home / ".local/share/talo";
+  auto place = [&box](const fs::path& drive_c, const std::string& bytes) {
+    fs::create_directories(drive_c / "DOS/TALO.TMP");
+    box.write(drive_c / "DOS/TALO.TMP/bazkhany.fil", bytes);
+  };
+  place(data / "C", stored("1520ZM7", "\xA7\x93\xA4\x92"));
+  place(data / "classes/8B/C", stored("95    4", "\xAD\xAE\x8F"));
+  place(data / "classes/7A/C", stored("0   Z 0", "\x92\x92\x92\x92\x92"));
+  fs::create_directories(data / "classes/9C/C");  // no quiz taken there yet
+  const std::string heading = "class,record,name,order,stages done,score,pass mark,finished,verdict\r\n";
+  const std::string own = "own,1,سارا,sequential,7,1520,1470,yes,passed\r\n";
+  const std::string a7 = "7A,1,ااااا,by subject,0,0,0,no,in progress\r\n";
+  const std::string b8 = "8B,1,ضض,by subject,4,95,1520,no,in progress\r\n";
+
+  Result r = run_tool(box, "--csv --no-bom --lang=en");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, heading + own + a7 + b8);
+
+  // $TALO_DRIVE_C names the own drive C: as for the program; a class's
+  // folder given so is printed once.
+  r = run_tool(box, "--csv --no-bom --lang=en", "TALO_DRIVE_C='" + (data / "classes/8B/C").string() + "'");
+  EXPECT_EQ(r.out, heading + "own,1,ضض,by subject,4,95,1520,no,in progress\r\n" + a7) << r.err;
+
+  // The settings file's drive-c, a relative one from the settings file's folder.
+  place(home / ".config/talo/lab/C", stored("215  M1", "\xA7\x93\xA4\x92"));
+  box.write(home / ".config/talo/talo.conf", "drive-c = lab/C\n");
+  r = run_tool(box, "--csv --no-bom --lang=en");
+  EXPECT_EQ(r.out, heading + "own,1,سارا,sequential,1,215,210,no,in progress\r\n" + a7 + b8) << r.err;
+
+  // In Persian, the column is the class.
+  r = run_tool(box, "--csv --no-bom");
+  EXPECT_EQ(r.out.substr(0, r.out.find(',')), "کلاس");
+  EXPECT_NE(r.out.find("\r\nشخصی,1,"), std::string::npos) << r.out;
+
+  // Nothing anywhere: said, with status 1.
+  fs::remove_all(home);
+  r = run_tool(box, "--csv");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no results file found"), std::string::npos) << r.err;
+}
+
+// Whatever bytes a record holds, the table and the CSV carry no control
+// byte, no invalid UTF-8 and no field a spreadsheet would run as a formula.
+TEST(RegisterTool, HostileRecordBytesComeOutVisible) {
+  scenario::Sandbox box;
+  const fs::path file = box.cwd() / "hostile.fil";
+  // An escape sequence and NUL in a name, raw bytes in the score, names
+  // beginning with = + - @.
+  box.write(file, stored(std::string("\x1B[2J", 4) + "ZM7", std::string("\x1B]0;x\x07\x00", 7)) +
+                      stored(std::string("\xFF\x00\x9B ", 4) + "  1", "\x92\xC0\xAD") + stored("12  Z 2", "1+1=") +
+                      stored("1   Z 2", "=cmd") + stored("1   Z 2", "1-") + stored("1   Z 2", "a@"));
+  for (const char* mode : {"--csv --no-bom --lang=en ", "--lang=en "}) {
+    const Result r = run_tool(box, mode + file.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < r.out.size(); ++i) {
+      const auto b = static_cast<unsigned char>(r.out[i]);
+      if (b == '\n') ++lines;
+      EXPECT_TRUE(b >= 0x20 || b == '\n' || (b == '\r' && r.out[i + 1] == '\n')) << mode << "byte " << int(b) << " at " << i;
+      EXPECT_NE(b, 0x7F);
+    }
+    EXPECT_EQ(lines, 7u) << r.out;
+    EXPECT_NE(r.out.find("\\x1B"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\\xFF\\x00\\x9B"), std::string::npos) << r.out;
+  }
+  const std::string csv = run_tool(box, "--csv --no-bom --lang=en " + file.string()).out;
+  std::istringstream rows(csv);
+  for (std::string row; std::getline(rows, row);) {
+    std::istringstream fields(row);
+    for (std::string field; std::getline(fields, field, ',');)
+      EXPECT_EQ(std::string("=+-@\t").find(field.empty() ? 'x' : field[0]), std::string::npos) << row;
+  }
+  EXPECT_NE(csv.find(",'="), std::string::npos) << csv;
 }
 
 TEST(RegisterTool, HelpGoesToStandardOutput) {

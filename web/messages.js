@@ -72,6 +72,10 @@ export const messages = {
     fa: `«${name}» فایل کارنامه نیست (اندازهٔ آن مضربی از ${recordBytes.toLocaleString('fa')} بایت نیست). کارنامه دست نخورد.`,
     en: `"${name}" is no register file (its size is not a multiple of ${recordBytes} bytes). The register is unchanged.`,
   }),
+  tooLarge: (name, bytesMost) => ({
+    fa: `«${name}» کارنامه نیست: بزرگ‌تر از ${bytesMost.toLocaleString('fa')} بایت است که بزرگ‌ترین کارنامه است. کارنامه دست نخورد.`,
+    en: `"${name}" is no register: it is larger than ${bytesMost} bytes, the size of a full register. The register is unchanged.`,
+  }),
   loadedForNow: {
     fa: 'کارنامه بارگذاری شد، ولی مرورگر آن را تنها تا بسته شدن صفحه نگه می‌دارد.',
     en: 'The register is loaded, but the web browser keeps it only until the page is closed.',

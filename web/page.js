@@ -48,6 +48,8 @@ const state = {
   pendingWrite: Promise.resolve(),  // the write-back of drive C: under way
   writing: false,
   outbox: null,          // the Outbox of outbox.js, on a class server's page
+  writes: [],            // when each write-back of drive C: began (Date.now()), for the tests
+  ownedAt: null,         // when this tab became the owner (Date.now())
 };
 window.talo = state;
 
@@ -145,9 +147,10 @@ const bridge = {
     }
   },
   mayWrite() {
-    return state.driveLasting && !state.stopped;
+    return state.driveLasting && !state.stopped && state.owner.mayWrite();
   },
   writing(written) {
+    state.writes.push(Date.now());
     state.writing = true;
     state.pendingWrite = written.then(() => { state.writing = false; });
   },
@@ -244,7 +247,7 @@ function saveCsv() {
   // The register tool's CSV, without the example records.  The bytes as
   // they are: a text decoder would drop the byte-order mark.
   const csvAt = Module._web_register_csv(ptr, bytes.length, 0);
-  const csv = Module.HEAPU8.slice(csvAt, Module.HEAPU8.indexOf(0, csvAt));
+  const csv = Module.HEAPU8.slice(csvAt, csvAt + Module._web_register_csv_bytes());
   Module._free(ptr);
   download('bazkhany.csv', new Blob([csv], { type: 'text/csv;charset=utf-8' }));
 }
@@ -253,11 +256,17 @@ function saveCsv() {
 // afresh on it (a quiz under way is left: its next write would land in a
 // file it does not know).
 async function loadRegister(file) {
+  // Refused before a byte is read: a file larger than any register would
+  // hold the page up while it is read, and could not be one.
+  const bytesMost = Module._web_register_bytes_most();
+  if (file.size > bytesMost) return show(messages.tooLarge(file.name, bytesMost));
   const bytes = new Uint8Array(await file.arrayBuffer());
   const recordBytes = Module._web_record_bytes();
   if (bytes.length === 0 || bytes.length % recordBytes !== 0) return show(messages.notRegister(file.name, recordBytes));
   if (state.writing) return show(messages.busyWriting);
   if (!confirm(text(messages.confirmLoad(file.name, state.driveLasting)))) return undefined;
+  // The dialog held this tab up: another may have taken the register meanwhile.
+  if (!(await state.owner.ensure())) return undefined;
   const path = registerPath();
   const put = () => {
     Module.FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
@@ -363,6 +372,14 @@ window.addEventListener('error', (ev) => {
   if (state.firstKeyWaitMs === null && !state.stopped) fail(messages.stopped(ev.message));
 });
 
+// A write-back held back while this tab's ownership was confirmed again.
+function syncDrive() {
+  if (!bridge.mayWrite()) return;
+  const written = new Promise((resolve) => Module.FS.syncfs(false, resolve));
+  bridge.writing(written);
+  written.then((error) => bridge.driveSynced(error));
+}
+
 // Another tab takes over: let the last write finish and stop here.
 async function handOver() {
   hold();
@@ -381,7 +398,7 @@ async function start() {
     return;
   }
   show(messages.loading);
-  const ownership = new Ownership('talo-register', handOver);
+  const ownership = new Ownership('talo-register', handOver, { onRegained: syncDrive });
   state.owner = ownership;
   if (!(await ownership.claim())) {
     state.ownership = 'waiting';
@@ -395,6 +412,7 @@ async function start() {
   state.ownership = 'owner';
   const className = classOfPage(location, offline);
   if (className !== null) state.outbox = new Outbox(className);
+  state.ownedAt = Date.now();
   await loadProgram();
 }
 

@@ -45,6 +45,9 @@ std::string presets() {
   return bytes.size() >= preset_bytes ? bytes.substr(bytes.size() - preset_bytes) : std::string();
 }
 
+// The last CSV made, kept for the page to copy.
+std::string csv_now;
+
 }  // namespace
 
 extern "C" {
@@ -60,21 +63,23 @@ EMSCRIPTEN_KEEPALIVE const char* web_register_path() {
 // The size of a results record: a results file is a whole number of them.
 EMSCRIPTEN_KEEPALIVE int web_record_bytes() { return record_bytes; }
 
+// The largest register the program makes: the page refuses to load a
+// larger file.
+EMSCRIPTEN_KEEPALIVE int web_register_bytes_most() { return register_bytes_most; }
+
 // The records of a results file as CSV, as talo-register --csv writes it
 // (formats/register_csv.h): UTF-8 with a byte-order mark, Persian words,
 // CRLF line ends, RFC 4180 quoting; the example records left out unless
 // with_examples, then marked.  Bytes after the last whole record are no
-// record.
+// record.  Its length is web_register_csv_bytes().
 EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size, int with_examples) {
-  static std::string csv;
-  std::vector<formats::RegisterRow> rows;
-  for (formats::RegisterRecord& r :
-       formats::decode_register(std::string_view(bytes, static_cast<std::size_t>(size)), presets(), with_examples != 0))
-    rows.push_back({"", std::move(r)});
-  const formats::RegisterColumns columns{false, with_examples != 0};
-  csv = formats::register_csv(rows, formats::register_words(formats::Lang::fa, txt::str5, txt::str6), columns, true);
-  return csv.c_str();
+  csv_now = formats::register_file_csv(std::string_view(bytes, static_cast<std::size_t>(size)), presets(),
+                                       with_examples != 0, formats::register_words(formats::Lang::fa, txt::str5, txt::str6));
+  return csv_now.c_str();
 }
+
+// The length of the last CSV that web_register_csv made.
+EMSCRIPTEN_KEEPALIVE int web_register_csv_bytes() { return static_cast<int>(csv_now.size()); }
 
 // The name entry's Persian letters for a key bar: "code letter" lines, one
 // for each letter the key table types (its first key), in table order.

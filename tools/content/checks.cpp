@@ -1,5 +1,7 @@
 #include "tools/content/checks.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -640,7 +642,8 @@ std::string latin_key_digits(std::string_view utf8) {
 
 std::vector<GlossaryEntry> read_glossary(const std::string& path, Report& report) {
   std::vector<GlossaryEntry> out;
-  if (!std::ifstream(path)) return out;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return out;  // no glossary: nothing to check
   const SourceFile file = read_source(path, report);
   std::map<std::u32string, int> seen;  // every term -> its line
   for (const SourceLine& sl : file.lines) {

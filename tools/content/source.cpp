@@ -1,10 +1,12 @@
 #include "tools/content/source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "formats/codepage.h"
+#include "tools/content/files.h"
 
 namespace velor {
 
@@ -25,15 +27,19 @@ bool is_blank(std::string_view s) {
 SourceFile read_source(const std::string& path, Report& report) {
   SourceFile file;
   file.path = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    report.error(file.at(0), "cannot read the file");
+  std::string bytes, error;
+  if (!read_file(path, &bytes, &error)) {
+    // The message names the file itself: only the reason after it.
+    report.error(file.at(0), error.substr(std::min(error.size(), path.size() + 2)));
     return file;
   }
   file.found = true;
-  std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(at, end - at);
+    at = end + 1;
     ++number;
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))

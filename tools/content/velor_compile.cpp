@@ -8,11 +8,16 @@
 // FILE:LINE: warning: message and do not stop the tool; --strict makes the
 // rules that are still lenient errors.  --check-texts names a texts file of
 // the program whose key names are checked too.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "talo_version.h"
+#include "tools/guarded_main.h"
 #include "tools/content/compiler.h"
 #include "tools/content/files.h"
 
@@ -26,9 +31,7 @@ int usage() {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   velor::CompileOptions options;
   std::string output, header;
   for (int i = 1; i < argc; ++i) {
@@ -54,6 +57,13 @@ int main(int argc, char** argv) {
       return usage();
   }
   if (options.src_dir.empty() || output.empty()) return usage();
+  struct stat st {};
+  const bool found = ::stat(options.src_dir.c_str(), &st) == 0;
+  if (!found || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "velor-compile: %s: %s\n", options.src_dir.c_str(),
+                 found ? "is not a folder of sources" : std::strerror(errno));
+    return 1;
+  }
 
   const velor::CompileResult result = velor::compile_content(options);
   for (const std::string& m : result.warnings) std::fprintf(stderr, "%s\n", m.c_str());
@@ -74,3 +84,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tools::guarded_main("velor-compile", run, argc, argv); }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "talo_version.h"
+#include "tools/guarded_main.h"
 #include "tools/content/files.h"
 #include "tools/content/printer.h"
 
@@ -23,9 +24,7 @@ int usage() {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   bool check = false;
   std::string input, out_dir, texts;
   for (int i = 1; i < argc; ++i) {
@@ -48,9 +47,9 @@ int main(int argc, char** argv) {
   }
   if (input.empty()) return usage();
 
-  std::string content;
-  if (!velor::read_file(input, &content)) {
-    std::fprintf(stderr, "%s: cannot read the file\n", input.c_str());
+  std::string content, error;
+  if (!velor::read_file(input, &content, &error)) {
+    std::fprintf(stderr, "velor-print: %s\n", error.c_str());
     return 1;
   }
   velor::TitleCheck title;
@@ -77,8 +76,11 @@ int main(int argc, char** argv) {
     if (!out_dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(out_dir + "/subjects", ec);
+      if (ec) {
+        std::fprintf(stderr, "velor-print: %s: cannot make the folder: %s\n", out_dir.c_str(), ec.message().c_str());
+        return 1;
+      }
       for (const velor::PrintedFile& f : files) {
-        std::string error;
         if (!velor::write_file(out_dir + "/" + f.path, f.text, &error)) {
           std::fprintf(stderr, "%s\n", error.c_str());
           return 1;
@@ -88,5 +90,13 @@ int main(int argc, char** argv) {
       for (const velor::PrintedFile& f : files) std::printf("# ==== %s ====\n%s", f.path.c_str(), f.text.c_str());
     }
   }
+  if (!velor::flush_stdout(&error)) {
+    std::fprintf(stderr, "velor-print: %s\n", error.c_str());
+    return 1;
+  }
   return status;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return tools::guarded_main("velor-print", run, argc, argv); }

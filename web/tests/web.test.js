@@ -448,7 +448,8 @@ test('the offline file runs from a file:// address and keeps a register loaded i
   // The headless program's register after a named stage, and a record
   // more whose name needs quoting in CSV: 'a,"b', 3 stages, order 1, 215 points.
   const made = headlessRegister('salam');
-  const register = Buffer.concat([made, Buffer.from(`${'a,"b'.padEnd(20)}3MZ512 `, 'latin1')]);
+  // Then a record of zero bytes, which the page's CSV once stopped at.
+  const register = Buffer.concat([made, Buffer.from(`${'a,"b'.padEnd(20)}3MZ512 `, 'latin1'), Buffer.alloc(27)]);
   const wantList = headlessShot('Down Down Down Enter Down Down Enter', driveWithRegister(register));
 
   const context = await browser.newContext({ viewport, acceptDownloads: true });
@@ -466,6 +467,9 @@ test('the offline file runs from a file:// address and keeps a register loaded i
   const statusSays = (re) => page.waitForFunction((src) => new RegExp(src).test(document.getElementById('status').innerText), re.source);
   await page.setInputFiles(picker, { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('hello') });
   await statusSays(/no register file/);
+  // Larger than a full register (2337 records): refused before it is read.
+  await page.setInputFiles(picker, { name: 'huge.fil', mimeType: 'application/octet-stream', buffer: Buffer.alloc(2338 * 27) });
+  await statusSays(/larger than 63099 bytes/);
   await page.evaluate(() => { window.talo.writing = true; });
   await page.setInputFiles(picker, { name: 'class-a.fil', mimeType: 'application/octet-stream', buffer: register });
   await statusSays(/writing a result just now/);
@@ -500,13 +504,14 @@ test('the offline file runs from a file:// address and keeps a register loaded i
   assert.deepEqual([...csv.bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF], 'a byte-order mark');
   const lines = csv.bytes.subarray(3).toString('utf8').split('\r\n');
   assert.equal(lines.at(-1), '', 'every line ends in CRLF');
-  assert.equal(lines[0], 'ردیف,نام,نوع آزمون,مرحله,امتیاز,حد قبولی,پایان,نتیجه');
+  assert.equal(lines[0], 'ردیف,نام,نوع آزمون,مراحل انجام\u200Cشده,امتیاز,حد قبولی,پایان,نتیجه');
   assert.equal(lines.length - 2, register.length / 27 - 3, 'one line for each record but the three examples');
   // "salam" typed on the program's Persian key table, after the first
   // stage of the sequential order with all 24 answers right; then the
   // record whose name, shown left to right as "b",a", needs quoting.
-  assert.equal(lines[1], '4,سشمشژ,آزمون ترتیبی,1/7,240,210,خیر,در جریان');
-  assert.equal(lines[2], '5,"b"",a",آزمون ترتیبی,3/7,215,630,خیر,در جریان');
+  assert.equal(lines[1], '4,سشمشژ,آزمون ترتیبی,1,240,210,خیر,در جریان');
+  assert.equal(lines[2], '5,"b"",a",آزمون ترتیبی,3,215,630,خیر,در جریان');
+  assert.match(lines[3], /^6,/, 'the record of zero bytes, and nothing cut after it');
   assertNoProblems(page);
   await context.close();
 });
@@ -598,7 +603,7 @@ test('a second tab sees the first running, takes the register over without losin
   await context.close();
 });
 
-test('without Web Locks, two tabs settle who owns the register by messages', async () => {
+test('without Web Locks, two tabs settle who owns the register by a lease', async () => {
   const context = await browser.newContext({ viewport });
   await context.addInitScript(() => { delete Navigator.prototype.locks; });
   const first = await open(context);
@@ -606,7 +611,7 @@ test('without Web Locks, two tabs settle who owns the register by messages', asy
   assert.match((await noticeOf(second)).en, /open in another tab/);
   await second.click('#notice button');
   await idle(second);
-  assert.equal(await second.evaluate(() => window.talo.owner.mode), 'channel');
+  assert.equal(await second.evaluate(() => window.talo.owner.mode), 'lease');
   assert.match((await noticeOf(first)).en, /Another tab has taken the program over/);
   assert.equal(await first.evaluate(() => window.talo.ownership), 'handed over');
   await context.close();
@@ -622,6 +627,67 @@ test('without Web Locks, two tabs settle who owns the register by messages', asy
   assert.deepEqual(settled.sort(), ['owner', 'waiting']);
   await together.close();
 });
+
+// The owner tab held up by a dialog of its own, with the answer that ends
+// the first stage typed just before: with Web Locks the other tab keeps
+// waiting; without them it takes the register once the lease has run out
+// and been found so again, and the held-up tab, once free, writes nothing
+// more: no write of the first tab begins after the second became owner.
+for (const locks of [true, false]) {
+  test(`an owner held up by its own dialog never shares the register (${locks ? 'with' : 'without'} Web Locks)`, async () => {
+    const leaseMs = 3000;  // owner.js
+    const context = await browser.newContext({ viewport });
+    if (!locks) await context.addInitScript(() => { delete Navigator.prototype.locks; });
+    const first = await open(context);
+    await press(first, quizStartKeys);
+    await first.keyboard.type('salam');
+    await press(first, ['Enter', 'Space']);
+    const digits = rightDigits(24);
+    await first.keyboard.type(digits.slice(0, 23));
+    await idle(first);
+
+    const writesBefore = await first.evaluate(() => window.talo.writes.length);
+    let dialog = null;
+    const shown = new Promise((resolve) => { first.once('dialog', (d) => { dialog = d; resolve(); }); });
+    await first.evaluate((code) => {
+      setTimeout(() => { window.talo.queue.push(code); confirm('held up'); }, 0);
+    }, digits.charCodeAt(23));
+    await shown;
+
+    const second = await tab(context, `${server.url}/?steady`);
+    const heldMs = 3 * leaseMs + 1500;
+    if (locks) {
+      await second.waitForTimeout(heldMs);
+      assert.equal(await second.evaluate(() => window.talo.ownership), 'waiting', 'the lock is still held');
+    } else {
+      await second.waitForFunction(() => window.talo?.ownership === 'owner', null, { timeout: 4 * heldMs });
+      await idle(second);
+    }
+    await dialog.accept();
+
+    if (locks) {
+      // The first tab goes on: its stage ends and is stored, then handed over.
+      await idle(first);
+      await first.waitForFunction((n) => window.talo.writing === false && window.talo.writes.length > n, writesBefore);
+      await second.click('#notice button');
+      await second.waitForFunction(() => window.talo?.ownership === 'owner', null, { timeout: idleTimeoutMs });
+      await idle(second);
+      assert.deepEqual(await readRegister(second), headlessRegister('salam'), 'the stage stored by the first tab');
+    } else {
+      await first.waitForFunction(() => window.talo.ownership === 'handed over', null, { timeout: idleTimeoutMs });
+      assert.match((await noticeOf(first)).en, /Another tab has taken the program over/);
+      await first.waitForTimeout(2000);  // time for a write the held-back stage might still try
+    }
+    const ownedAt = await second.evaluate(() => window.talo.ownedAt);
+    const firstWrites = await first.evaluate(() => window.talo.writes);
+    const secondWrites = await second.evaluate(() => window.talo.writes);
+    const firstOwnedAt = await first.evaluate(() => window.talo.ownedAt);
+    assert.ok(firstOwnedAt < ownedAt);
+    for (const t of firstWrites) assert.ok(t < ownedAt, `a write of the first tab at ${t}, after the second owned at ${ownedAt}`);
+    for (const t of secondWrites) assert.ok(t >= ownedAt);
+    await context.close();
+  });
+}
 
 test('on a touch screen a key bar types what the keys do: a pupil names himself, reaches a card and answers it by touch alone', async () => {
   const desk = await browser.newContext({ viewport });
