@@ -4,6 +4,7 @@
 // the clicks must read exactly these keys: the same trace, the same files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Step {
   enum Kind { click, wheel_up, wheel_down, keys } kind = click;
   int col = 0, row = 0;    // the cell of a click or a turn
   std::vector<int> codes;  // the keys of a keys step
+  std::size_t keys_meant = 0;  // how many keys the step stands for
 };
 
 struct Plan {
@@ -25,12 +27,12 @@ struct Plan {
 
   // A click that means `means`, on the cell col, row.
   Plan& click(int col, int row, std::vector<int> means, Step::Kind kind = Step::click) {
-    steps.push_back({kind, col, row, {}});
+    steps.push_back({kind, col, row, {}, means.size()});
     typed.insert(typed.end(), means.begin(), means.end());
     return *this;
   }
   Plan& keys(std::vector<int> codes) {
-    steps.push_back({Step::keys, 0, 0, codes});
+    steps.push_back({Step::keys, 0, 0, codes, codes.size()});
     typed.insert(typed.end(), codes.begin(), codes.end());
     return *this;
   }
