@@ -16,8 +16,8 @@ namespace clicks {
 
 struct Step {
   enum Kind { click, wheel_up, wheel_down, keys } kind = click;
-  int col = 0, row = 0;    // the cell of a click or a turn
-  std::vector<int> codes;  // the keys of a keys step
+  int col = 0, row = 0;        // the cell of a click or a turn
+  std::vector<int> codes;      // the keys of a keys step
   std::size_t keys_meant = 0;  // how many keys the step stands for
 };
 

@@ -119,6 +119,39 @@ void expect_same_run(const Both& b) {
   EXPECT_EQ(b.clicked.results_file, b.typed.results_file);
 }
 
+// The keyboard queue with clicks in it: each click in its turn, against the
+// targets of the key read it comes to; one on no target, or on an event the
+// target is not for, is nothing; the targets go with the next key taken.
+TEST(Clicks, AClickWaitsItsTurnAndBecomesTheKeysOfThatRead) {
+  pf::Headless backend;
+  pf::Setup setup;
+  setup.backend = &backend;
+  setup.keys = {'a'};
+  pf::start(setup);
+  pf::pointer_event(pf::Pointer::click, 5, 5);
+  pf::push_key('b');
+  pf::pointer_event(pf::Pointer::click, 70, 20);   // on no target
+  pf::pointer_event(pf::Pointer::wheel_up, 5, 5);  // no wheel target there
+  pf::pointer_event(pf::Pointer::click, 5, 5);
+  pf::pointer_event(pf::Pointer::click, 5, 5);  // its read names no targets
+  const pf::PointerTarget target{pf::Pointer::click, 1, 1, 10, 10, {0, 80, 13}};
+  pf::set_click_targets({target});
+  EXPECT_EQ(pf::kbd_read(), 'a') << "a key typed before the click comes first";
+  EXPECT_TRUE(pf::click_targets().empty()) << "the targets went with that key";
+  pf::set_click_targets({target});
+  EXPECT_EQ(pf::kbd_read(), 0);
+  pf::set_click_targets({{pf::Pointer::click, 1, 1, 80, 25, {'x'}}});
+  EXPECT_EQ(pf::kbd_read(), 80) << "the click's keys are read before anything queued after it";
+  EXPECT_EQ(pf::kbd_read(), 13);
+  EXPECT_EQ(pf::kbd_read(), 'b');
+  pf::set_click_targets({target});
+  EXPECT_EQ(pf::kbd_read(), 0) << "the clicks beside the target and the wheel were dropped";
+  EXPECT_EQ(pf::kbd_read(), 80);
+  EXPECT_EQ(pf::kbd_read(), 13);
+  EXPECT_THROW(pf::kbd_read(), pf::ProgramEnd) << "the last click had no targets: no key";
+  pf::finish(0, "test");
+}
+
 TEST(Clicks, AFirstStageAnsweredByClicksIsTheSameRunAsItsKeys) {
   const Both b = run_both(clicks::first_stage_by_clicks());
   expect_same_run(b);

@@ -49,7 +49,9 @@ class TerminalClicks : public ::testing::Test {
   void TearDown() override {
     if (!socket_.empty()) tmux("kill-server");
   }
-  int tmux(const std::string& args) { return std::system(("tmux -u -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str()); }
+  int tmux(const std::string& args) {
+    return std::system(("tmux -u -L " + socket_ + " " + args + " >/dev/null 2>&1").c_str());
+  }
   template <class F>
   bool wait_for(F ready) {
     for (int i = 0; i < 400; ++i) {  // 20 s: a stage's chimes and notices take their time
@@ -66,9 +68,10 @@ TEST_F(TerminalClicks, AFirstStageIsTheRunOfItsKeys) {
   scenario::Installed box(quizfx::quiz_content());
   const fs::path trace = box.cwd() / "terminal.jsonl", drive_c = box.cwd() / "terminal-C";
   const fs::path status = box.cwd() / "status";
-  const std::string program = "cd " + box.cwd().string() + " && env -u DISPLAY LANG=C.UTF-8 TERM=xterm-256color TALO_CONFIG=" +
-                              (box.cwd() / "talo.conf").string() + " ./TALO.EXE --video=terminal --mute --drive-c=" +
-                              drive_c.string() + " --trace=" + trace.string();
+  const std::string program =
+      "cd " + box.cwd().string() +
+      " && env -u DISPLAY LANG=C.UTF-8 TERM=xterm-256color TALO_CONFIG=" + (box.cwd() / "talo.conf").string() +
+      " ./TALO.EXE --video=terminal --mute --drive-c=" + drive_c.string() + " --trace=" + trace.string();
   tmux("-f /dev/null new-session -d -x 80 -y 25 -s S");
   tmux("set -g remain-on-exit on");
   tmux("respawn-pane -k -t S \"sh -c '" + program + "; echo \\$? > " + status.string() + "'\"");

@@ -15,6 +15,8 @@
 
 #include "platform/platform.h"
 #include "platform/runner.h"
+#include "platform/window.h"
+#include "tests/window_fixture.h"
 #include "tests/click_plan.h"
 #include "tests/scenario_quiz_fixture.h"
 
@@ -121,7 +123,8 @@ TEST_P(WindowClicks, AFirstStageIsTheRunOfItsKeys) {
   const scenario::Outcome typed = box.run(keys);
   ASSERT_EQ(typed.exit_status, 0) << typed.stderr_text;
   const std::vector<std::string> window = untimed_lines(scenario::Sandbox::read(window_trace));
-  const std::vector<std::string> replayed = untimed_lines(scenario::Sandbox::read(box.cwd().parent_path() / "trace.jsonl"));
+  const std::vector<std::string> replayed =
+      untimed_lines(scenario::Sandbox::read(box.cwd().parent_path() / "trace.jsonl"));
   for (std::size_t i = 0; i < window.size() && i < replayed.size(); ++i)
     ASSERT_EQ(window[i].substr(0, 200), replayed[i].substr(0, 200)) << "trace line " << i + 1;
   ASSERT_EQ(window, replayed);
@@ -132,5 +135,97 @@ TEST_P(WindowClicks, AFirstStageIsTheRunOfItsKeys) {
 
 INSTANTIATE_TEST_SUITE_P(ByMouseAndByTouch, WindowClicks, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "touch" : "mouse"; });
+
+// The cell under a pixel, in a window whose picture is letterboxed and
+// scaled by a fraction: the edges of cells, and the black margins.
+TEST(WindowLayout, ThePixelsOfEachCell) {
+  const pf::window::Rect place{20, 10, 960, 600};  // 1.5 x 1.5, left and top margins
+  struct Case {
+    int x, y;
+    bool inside;
+    int col, row;
+  } cases[] = {
+      {20, 10, true, 1, 1},     {31, 33, true, 1, 1},    {32, 34, true, 2, 2},
+      {979, 609, true, 80, 25}, {19, 300, false, 0, 0},  {980, 300, false, 0, 0},
+      {500, 9, false, 0, 0},    {500, 610, false, 0, 0}, {20 + 12 * 39, 10 + 24 * 12, true, 40, 13},
+  };
+  for (const Case& c : cases) {
+    pf::window::Cell cell{};
+    ASSERT_EQ(pf::window::cell_at(place, c.x, c.y, cell), c.inside) << c.x << "," << c.y;
+    if (c.inside) {
+      EXPECT_EQ(std::make_pair(cell.col, cell.row), std::make_pair(c.col, c.row)) << c.x << "," << c.y;
+    }
+  }
+}
+
+// The window on its own: a click's button, the wheel's direction and the
+// place it turns at, a finger's tap and strokes, and the mouse SDL makes of
+// a touch, each against targets named for a key read.
+class WindowPointer : public WindowFixture {};
+
+TEST_F(WindowPointer, ClicksTheWheelAndTouchBecomeTheTargetsKeys) {
+  pf::BackendOptions o;
+  o.scale = 1;
+  ASSERT_NO_FATAL_FAILURE(open(o));
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  ASSERT_EQ(std::make_pair(w, h), std::make_pair(640, 400));
+  const auto targets = [] {
+    pf::set_click_targets({{pf::Pointer::click, 10, 5, 20, 5, {'c'}},
+                           {pf::Pointer::wheel_up, 1, 1, 80, 25, {'u'}},
+                           {pf::Pointer::wheel_down, 1, 1, 80, 25, {'d'}}});
+  };
+  const auto event = [](SDL_Event e) { SDL_PushEvent(&e); };
+  SDL_Event e{};
+  // The right button, then the left one off the target, then on it.
+  e.type = SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_RIGHT;
+  e.button.x = pixel_x(12);
+  e.button.y = pixel_y(5);
+  event(e);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.y = pixel_y(6);
+  event(e);
+  e.button.y = pixel_y(5);
+  event(e);
+  // A touch's mouse, which the touch itself stands for.
+  e.button.which = SDL_TOUCH_MOUSEID;
+  event(e);
+  targets();
+  EXPECT_EQ(pf::kbd_read(), 'c');
+
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  wheel.wheel.mouseX = pixel_x(40);
+  wheel.wheel.mouseY = pixel_y(12);
+  event(wheel);
+  wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;  // "natural" scrolling: the same turn of the fingers
+  event(wheel);
+  targets();
+  EXPECT_EQ(pf::kbd_read(), 'u');
+  targets();
+  EXPECT_EQ(pf::kbd_read(), 'd');
+
+  // A tap, then strokes up and down of three rows from the target's cell.
+  SDL_Event finger{};
+  const auto stroke = [&](int rows) {
+    finger.type = SDL_FINGERDOWN;
+    finger.tfinger.x = static_cast<float>(pixel_x(15)) / 640.0F;
+    finger.tfinger.y = static_cast<float>(pixel_y(5)) / 400.0F;
+    event(finger);
+    finger.type = SDL_FINGERUP;
+    finger.tfinger.y = static_cast<float>(pixel_y(5 + rows)) / 400.0F;
+    event(finger);
+  };
+  stroke(0);
+  stroke(-3);
+  stroke(3);
+  stroke(1);  // a finger that slips a row still taps
+  for (int expected : {'c', 'd', 'u', 'c'}) {
+    targets();
+    EXPECT_EQ(pf::kbd_read(), expected);
+  }
+}
 
 }  // namespace
