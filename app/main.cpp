@@ -9,6 +9,7 @@
 
 #include "app/emblem.h"
 #include "formats/layout.h"
+#include "formats/program_files.h"
 #include "kit/captions.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
@@ -25,7 +26,6 @@ using namespace pf;
 
 namespace {
 constexpr const char* program_file = "talo.exe";
-constexpr const char* font_program_file = "C:\\DOS\\TALO.TMP\\QLX.COM";
 constexpr const char* font_command = "C:\\DOS\\TALO.TMP\\qlx.com > nul";
 
 // Opening animation: one tone per step of the growing box.

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "formats/codepage.h"
 #include "platform/runtime.h"
@@ -53,6 +55,11 @@ class Backend {
   // The speaker changed at t_ms on the program's clock: on at hz, or off
   // when hz is 0 (requests of 18 Hz or less arrive as 0).
   virtual void speaker(std::int64_t t_ms, int hz) = 0;
+
+  // Something the user must know at once, a sentence without "talo: " (a
+  // result that could not be stored): standard error, unless the backend
+  // shows it otherwise; the run goes on.
+  virtual void notice(const std::string& text) { std::fprintf(stderr, "talo: %s\n", text.c_str()); }
 };
 
 // The Unicode character a terminal backend shows for a cell's byte.

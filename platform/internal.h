@@ -21,4 +21,7 @@ std::vector<int> keys_at(Pointer event, int col, int row);
 // The screen's click targets are dropped (a key was taken, a run starts).
 void drop_click_targets();
 
+// The errno of the file layer's last failed call (0: none yet).
+int last_file_error();
+
 }  // namespace pf

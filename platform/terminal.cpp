@@ -179,6 +179,15 @@ class Terminal final : public Backend {
     (void)hz;
 #endif
   }
+  // Standard error at once, unless it is a terminal, which the screen
+  // covers: then as soon as the terminal is given back.
+  void notice(const std::string& text) override {
+    if (::isatty(2) && screen_) {
+      held_notices_.push_back(text);
+    } else {
+      Backend::notice(text);
+    }
+  }
 
  private:
   std::int64_t now_us() const { return steady_us() - t0_us_; }
@@ -209,6 +218,7 @@ class Terminal final : public Backend {
   SCREEN* screen_ = nullptr;
   std::FILE* out_ = nullptr;
   bool own_out_ = false;
+  std::vector<std::string> held_notices_;  // notices for the terminal once it is given back
   term::Palette palette_ = term::Palette::ansi8;
   bool colours_ = false;
   term::PairTable pairs_{0};
@@ -360,6 +370,8 @@ void Terminal::restore() {
   give_size_back();
   delscreen(screen_);
   screen_ = nullptr;
+  for (const std::string& text : held_notices_) Backend::notice(text);
+  held_notices_.clear();
 }
 
 // Before ncurses starts, so that it takes the size the terminal ends with.

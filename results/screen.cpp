@@ -119,10 +119,12 @@ bool continue_quiz() {
   stem = file_open(bazkh, Mode::read);
   bool got = false;
   if (stem) {
-    got = file_seek(stem, at) && file_read(stem, neda, block_bytes) == block_bytes;
+    // The whole record: the quiz knows it by these bytes when it writes.
+    got = file_seek(stem, at - block_at) && file_read(stem, own_record, record_bytes) == record_bytes;
     file_close(stem);
     stem = nullptr;
   }
+  if (got) std::memcpy(neda, own_record + block_at, block_bytes);
   // The written form of the block: score, pass flag, mode letter, stages digit.
   char written[block_bytes + 1];
   for (int k = 0; k < block_bytes; ++k) written[k] = neda[block_bytes - 1 - k];
