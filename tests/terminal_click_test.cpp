@@ -60,6 +60,17 @@ class TerminalClicks : public ::testing::Test {
     }
     return false;
   }
+  // A flag of the pane's terminal modes, as tmux keeps them.
+  std::string pane_flag(const std::string& name) {
+    std::string out;
+    if (FILE* p = ::popen(("tmux -L " + socket_ + " display -p -t S '#{" + name + "}' 2>/dev/null").c_str(), "r")) {
+      char buf[64];
+      while (std::fgets(buf, sizeof buf, p)) out += buf;
+      ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
   std::string socket_;
 };
 
@@ -79,7 +90,12 @@ TEST_F(TerminalClicks, AFirstStageIsTheRunOfItsKeys) {
   // Each step once the program has read the keys of the steps before it
   // and waits for the next.
   std::size_t typed = 0;
+  bool asked_for_the_mouse = false;
   for (const clicks::Step& step : plan.steps) {
+    if (!asked_for_the_mouse) {
+      ASSERT_TRUE(wait_for([&] { return pane_flag("mouse_any_flag") == "1"; })) << "the program asks for the mouse";
+      asked_for_the_mouse = true;
+    }
     ASSERT_TRUE(wait_for([&] { return key_lines(read_or_empty(trace)) >= static_cast<int>(typed); }))
         << "the program read " << key_lines(read_or_empty(trace)) << " keys of " << typed;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -99,6 +115,7 @@ TEST_F(TerminalClicks, AFirstStageIsTheRunOfItsKeys) {
   }
   ASSERT_TRUE(wait_for([&] { return !read_or_empty(status).empty(); })) << "the program did not end";
   EXPECT_EQ(read_or_empty(status), "0\n");
+  EXPECT_EQ(pane_flag("mouse_any_flag"), "0") << "the terminal is given back without the mouse";
 
   std::string keys;
   for (int code : plan.typed) keys += std::to_string(code) + " ";

@@ -161,7 +161,14 @@ TEST(WindowLayout, ThePixelsOfEachCell) {
 // The window on its own: a click's button, the wheel's direction and the
 // place it turns at, a finger's tap and strokes, and the mouse SDL makes of
 // a touch, each against targets named for a key read.
-class WindowPointer : public WindowFixture {};
+class WindowPointer : public WindowFixture {
+ protected:
+  void SetUp() override { ::setenv("SDL_VIDEODRIVER", "dummy", 1); }
+  void TearDown() override {
+    WindowFixture::TearDown();
+    ::unsetenv("SDL_VIDEODRIVER");
+  }
+};
 
 TEST_F(WindowPointer, ClicksTheWheelAndTouchBecomeTheTargetsKeys) {
   pf::BackendOptions o;

@@ -9,5 +9,5 @@ if(TARGET talo_backends)
   # A first stage of the quiz by the mouse and by touch.
   add_executable(window_click_test ${CMAKE_CURRENT_LIST_DIR}/window_click_test.cpp)
   target_link_libraries(window_click_test PRIVATE talo_scenario talo_program talo_backends GTest::gtest_main)
-  gtest_discover_tests(window_click_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy")
+  gtest_discover_tests(window_click_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endif()
