@@ -11,6 +11,8 @@
 //   drive-c      the folder for drive C: ("~/" is the home folder; a
 //                relative folder is taken from the settings file's folder)
 //   window-size  WIDTHxHEIGHT, the window's inside in pixels
+//   server       http://HOST:PORT, the class server a run with --class
+//                sends its answers and records to
 //
 // Options on the command line win over the file, the file over the
 // defaults.  A line the reader does not understand is reported with the
@@ -38,6 +40,7 @@ struct Settings {
   std::optional<int> scale, volume;
   std::optional<bool> fullscreen, mute;
   std::optional<std::string> drive_c;
+  std::optional<std::string> server;
   std::optional<std::pair<int, int>> window_size;
 };
 
