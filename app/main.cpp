@@ -15,6 +15,7 @@
 #include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/app.h"
@@ -234,8 +235,20 @@ void open_entry(int entry) {
   }
 }
 
+// A click on a caption: the arrows to it from the highlighted one, then Enter.
+void main_menu_targets() {
+  std::vector<PointerTarget> targets;
+  for (int entry = 0; entry < main_menu_entries; ++entry) {
+    const int row = main_menu_row(entry);
+    targets.push_back(click_target({main_menu_col, row, main_menu_col + caption_cells - 1, row},
+                                   followed_by(vertical_steps(entry - xx), key_enter)));
+  }
+  set_click_targets(std::move(targets));
+}
+
 void main_menu() {
   do {
+    main_menu_targets();
     a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (a == key_left && st == last_row) continue;

@@ -11,6 +11,7 @@
 #include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
+#include "kit/targets.h"
 
 namespace talo {
 
@@ -82,6 +83,9 @@ int nma_soa() {
   u = 0;
   nm_so();
   do {
+    std::vector<PointerTarget> wheel;
+    add_wheel_targets(wheel, browser_panel.box, key_page_up, key_page_down);
+    set_click_targets(std::move(wheel));
     a = kbd_read();
     if (a == key_down || a == key_page_down) {
       if (u < question_count) nm_so();

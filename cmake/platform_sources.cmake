@@ -5,7 +5,8 @@
 #   TALO_FORMATS_SOURCES    the file formats: the code page, the record and
 #                           the register's CSV, readable text
 #   TALO_PLATFORM_SERVICES  the console, the clock and the speaker, the
-#                           files, the command interpreter, the key scripts
+#                           click targets, the files, the command
+#                           interpreter, the key scripts
 #   TALO_PLATFORM_TRACE     the trace lines of a run
 #   TALO_PLATFORM_PICTURES  the PNG pictures of the screen and the loader of
 #                           the modules (the PNG encoder is one); the web
@@ -17,7 +18,7 @@ foreach(source bidi.cpp codepage.cpp letter_forms.cpp readable.cpp register_csv.
 endforeach()
 get_filename_component(talo_platform_dir ${CMAKE_CURRENT_LIST_DIR}/../platform ABSOLUTE)
 set(TALO_PLATFORM_SERVICES)
-foreach(source console.cpp runtime.cpp files.cpp command.cpp keyscript.cpp class_events.cpp)
+foreach(source console.cpp runtime.cpp pointer.cpp files.cpp command.cpp keyscript.cpp class_events.cpp)
   list(APPEND TALO_PLATFORM_SERVICES ${talo_platform_dir}/${source})
 endforeach()
 set(TALO_PLATFORM_TRACE ${talo_platform_dir}/trace.cpp)

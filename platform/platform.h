@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/keycodes.h"
 
@@ -40,6 +41,25 @@ void con_cursor_underline();
 // (every backend and key script gives 0..255).  An extended key yields 0,
 // then its scan code at the next read.  Keys typed meanwhile stay queued.
 std::int16_t kbd_read();
+
+// ---- Mouse and touch ----------------------------------------------------
+// A click (or a tap) on the screen, or a turn of the mouse wheel over it,
+// stands for keys: before a key read, a screen names the cells that act as
+// keys and the keys each means, from its state at that moment (a caption:
+// the arrows that move the highlight there, then Enter).  A click waits in
+// the keyboard queue in its turn, like a key typed ahead; when it comes to
+// be read, the targets of that read turn it into their keys, which the
+// program reads, traces and records as keys typed (a click on no target is
+// dropped).  The targets hold until the next key is taken from the queue:
+// a screen names them again before every read.  Setting them is not traced
+// and changes nothing else.
+enum class Pointer { click, wheel_up, wheel_down };
+struct PointerTarget {
+  Pointer event = Pointer::click;
+  int left = 1, top = 1, right = screen_cols, bottom = screen_rows;  // cells, both ends included
+  std::vector<int> keys;  // key codes as kbd_read gives them (an extended key: 0, then its scan code)
+};
+void set_click_targets(std::vector<PointerTarget> targets);
 
 // ---- PC speaker and timer -------------------------------------------------
 void spk_on(int hz);     // 18 Hz or less leaves the speaker silent

@@ -33,9 +33,18 @@ constexpr int silent_max_hz = 18;
 // and well below a pause that anybody would notice.
 constexpr std::int64_t catch_up_ms = 250;
 
+// What waits in the keyboard queue: a key code, or a click (or a turn of
+// the wheel) that becomes keys when its turn comes.
+struct Input {
+  int code = 0;
+  bool pointer = false;
+  Pointer event = Pointer::click;
+  int col = 0, row = 0;
+};
+
 struct Session {
   Backend* backend = nullptr;
-  std::deque<int> keys;
+  std::deque<Input> keys;
   std::ostream* trace = nullptr;
   std::string png_dir;
   int png_count = 0;
@@ -139,7 +148,7 @@ void start(const Setup& setup) {
   Session& s = session();
   s = Session{};
   s.backend = setup.backend;
-  s.keys.assign(setup.keys.begin(), setup.keys.end());
+  for (int code : setup.keys) s.keys.push_back({code});
   s.trace = setup.trace;
   s.png_dir = setup.png_dir;
   s.png_waits = setup.png_waits;
@@ -147,6 +156,7 @@ void start(const Setup& setup) {
   s.record_out = setup.record;
   set_drive_c(setup.drive_c);
   reset_console();
+  drop_click_targets();
 }
 
 void finish(int status, const char* reason) {
@@ -164,7 +174,9 @@ void finish(int status, const char* reason) {
   s.record_out = nullptr;
 }
 
-void push_key(int code) { session().keys.push_back(code); }
+void push_key(int code) { session().keys.push_back({code}); }
+
+void pointer_event(Pointer event, int col, int row) { session().keys.push_back({0, true, event, col, row}); }
 
 int keys_read() { return session().keys_read; }
 
@@ -201,12 +213,21 @@ std::int16_t kbd_read() {
   check_output();
   present();
   if (s.backend) s.backend->pump();
-  while (s.keys.empty()) {
-    if (!s.backend) throw ProgramEnd{"keys exhausted"};
-    s.backend->wait_for_key();
+  for (;;) {
+    while (s.keys.empty()) {
+      if (!s.backend) throw ProgramEnd{"keys exhausted"};
+      s.backend->wait_for_key();
+    }
+    if (!s.keys.front().pointer) break;
+    // A click's turn: its keys take its place, before anything queued after it.
+    const Input click = s.keys.front();
+    s.keys.pop_front();
+    const std::vector<int> codes = keys_at(click.event, click.col, click.row);
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) s.keys.push_front({*code});
   }
-  const int code = s.keys.front();
+  const int code = s.keys.front().code;
   s.keys.pop_front();
+  drop_click_targets();
   if (s.backend) s.backend->key_read();
   trace_line([&] { return trace::key_line(now_ms(), code); });
   if (s.record) s.record->key(code, now_ms());

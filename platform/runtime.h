@@ -90,6 +90,16 @@ OutputFailure output_failure();
 // key as 0, then its scan code).
 void push_key(int code);
 
+// A backend hands over a click (or a tap) or a turn of the wheel on the
+// cell at col, row (from 1): it joins the keyboard queue, and becomes the
+// keys of the screen's target there (set_click_targets) when its turn
+// comes, or nothing.
+void pointer_event(Pointer event, int col, int row);
+
+// The targets in force (empty after a key read until the screen names
+// them again).
+const std::vector<PointerTarget>& click_targets();
+
 // The program's clock: milliseconds since start().
 std::int64_t now_ms();
 

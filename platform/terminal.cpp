@@ -45,6 +45,7 @@
 #include <cwchar>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,9 @@ class Terminal final : public Backend {
   // Read what arrives within timeout_ms (-1: wait) and all that came with
   // it; the keys go to push_key.  True when input arrived.
   bool read_input(int timeout_ms);
+  // A mouse event on the program's screen, which lies in the middle of a
+  // larger terminal.
+  void mouse(const MEVENT& m);
   void choose_colours();
   // Write a control sequence to the terminal, outside ncurses' output.
   void send(const char* seq) const {
@@ -319,6 +323,11 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(esc_delay_ms);
+  // The mouse where the terminal reports it: a click when the button comes
+  // up, the wheel's turns (ncurses reports them as buttons 4 and 5); no wait
+  // to join a press and a release into a click.
+  mousemask(BUTTON1_RELEASED | BUTTON1_CLICKED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+  mouseinterval(0);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   choose_colours();
@@ -423,20 +432,32 @@ bool Terminal::read_input(int timeout_ms) {
   std::vector<keys::TermInput> burst;
   bool resized = false;
   wtimeout(stdscr, 0);
+  // The keys of the burst so far, before a mouse event that follows them.
+  const auto push_burst = [&] {
+    if (!too_small()) {
+      for (int code : keys::decode_terminal(burst)) {
+        push_key(code);
+        ++keys_pushed_;
+      }
+    }
+    burst.clear();
+  };
   do {
-    if (r == KEY_CODE_YES && c == KEY_RESIZE) resized = true;
-    else burst.push_back({r == KEY_CODE_YES, static_cast<int>(c)});
+    if (r == KEY_CODE_YES && c == KEY_RESIZE) {
+      resized = true;
+    } else if (r == KEY_CODE_YES && c == KEY_MOUSE) {
+      push_burst();
+      MEVENT m{};
+      if (getmouse(&m) == OK && !too_small()) mouse(m);
+    } else {
+      burst.push_back({r == KEY_CODE_YES, static_cast<int>(c)});
+    }
   } while ((r = wget_wch(stdscr, &c)) != ERR);
   if (resized) {
     stale_ = true;
     draw();
   }
-  if (!too_small()) {
-    for (int code : keys::decode_terminal(burst)) {
-      push_key(code);
-      ++keys_pushed_;
-    }
-  }
+  push_burst();
   check_signal();
   return true;
 }
@@ -537,6 +558,19 @@ void Terminal::present(const Screen& s) {
   shown_.cursor_visible = s.cursor_visible;
   have_screen_ = true;
   draw();
+}
+
+void Terminal::mouse(const MEVENT& m) {
+  const int col = m.x - (COLS - screen_cols) / 2 + 1;
+  const int row = m.y - (LINES - screen_rows) / 2 + 1;
+  if (col < 1 || col > screen_cols || row < 1 || row > screen_rows) return;
+  std::optional<Pointer> event;
+  if (m.bstate & BUTTON4_PRESSED) event = Pointer::wheel_up;
+  else if (m.bstate & BUTTON5_PRESSED) event = Pointer::wheel_down;
+  else if (m.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) event = Pointer::click;
+  if (!event) return;
+  pointer_event(*event, col, row);
+  ++keys_pushed_;  // the queue holds something for the key read now
 }
 
 void Terminal::wait_until(std::int64_t deadline_ms) {

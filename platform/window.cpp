@@ -56,6 +56,12 @@ class Window final : public Backend {
   // Handle one event (keys go to push_key); throws ProgramEnd when the
   // window is closed.
   void handle(const SDL_Event& e);
+  // A click, a tap or a turn of the wheel at window point x, y.
+  void pointer(Pointer event, int x, int y);
+  // A finger's touch: a tap is a click, a stroke up or down turns the
+  // wheel; where it began, in window points.
+  void touch(const SDL_TouchFingerEvent& f, bool up);
+  float touch_x_ = 0, touch_y_ = 0;
   void pump_events();
   std::int64_t now_us() const { return steady_us() - t0_us_; }
   // The time to wake for the next blink phase, or -1 when nothing blinks.
@@ -446,9 +452,66 @@ void Window::handle(const SDL_Event& e) {
       }
       break;
     }
+    // The mouse that SDL makes of a touch is left out: the touch itself is
+    // taken below.
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+        pointer(Pointer::click, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEWHEEL: {
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) break;
+      const bool away = (e.wheel.y > 0) != (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED);
+      int x = 0, y = 0;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+      x = e.wheel.mouseX;
+      y = e.wheel.mouseY;
+#else
+      SDL_GetMouseState(&x, &y);
+#endif
+      pointer(away ? Pointer::wheel_up : Pointer::wheel_down, x, y);
+      break;
+    }
+    case SDL_FINGERDOWN:
+      touch(e.tfinger, false);
+      break;
+    case SDL_FINGERUP:
+      touch(e.tfinger, true);
+      break;
     default:
       break;
   }
+}
+
+void Window::pointer(Pointer event, int x, int y) {
+  if (!surface_) return;
+  // Window points to the surface's pixels, which a high-density screen
+  // may hold more of.
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  window::Cell cell{};
+  if (!window::cell_at(place_, x * surface_->w / w, y * surface_->h / h, cell)) return;
+  pointer_event(event, cell.col, cell.row);
+  ++keys_pushed_;  // the queue holds something for the key read now
+}
+
+void Window::touch(const SDL_TouchFingerEvent& f, bool up) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (!up) {
+    touch_x_ = f.x * static_cast<float>(w);
+    touch_y_ = f.y * static_cast<float>(h);
+    return;
+  }
+  // A stroke of more than two text rows of the picture: the page follows
+  // the finger, as on a phone (a stroke up shows what lies below).
+  const float stroke = f.y * static_cast<float>(h) - touch_y_;
+  const float two_rows = 2.0F * static_cast<float>(place_.h) / screen_rows * static_cast<float>(h) /
+                         static_cast<float>(surface_ ? surface_->h : h);
+  const int x = static_cast<int>(touch_x_), y = static_cast<int>(touch_y_);
+  if (stroke < -two_rows) pointer(Pointer::wheel_down, x, y);
+  else if (stroke > two_rows) pointer(Pointer::wheel_up, x, y);
+  else pointer(Pointer::click, x, y);
 }
 
 void Window::toggle_fullscreen() {

@@ -25,6 +25,14 @@ struct Rect {
 // (at least 1).  Centred; the rest of the window is black.
 Rect fit(int win_w, int win_h, int scale);
 
+// The text cell (col and row from 1) under pixel x, y of a window whose
+// picture lies at place: the picture's 640 x 400 pixels scaled to it, 8 x
+// 16 of them a cell.  False on the black margins around the picture.
+struct Cell {
+  int col, row;
+};
+bool cell_at(const Rect& place, int x, int y, Cell& cell);
+
 // The window's first size on a desktop of usable_w x usable_h: the size
 // the user last left it at when there is one (remembered_w x remembered_h,
 // 0 when none; made to fit the desktop); else with scale N exactly

@@ -41,6 +41,15 @@ Rect fit(int win_w, int win_h, int scale) {
   return r;
 }
 
+bool cell_at(const Rect& place, int x, int y, Cell& cell) {
+  if (place.w <= 0 || place.h <= 0 || x < place.x || y < place.y || x >= place.x + place.w || y >= place.y + place.h)
+    return false;
+  const std::int64_t px = std::int64_t{x - place.x} * picture_w / place.w;
+  const std::int64_t py = std::int64_t{y - place.y} * picture_h / place.h;
+  cell = {static_cast<int>(px / 8) + 1, static_cast<int>(py / 16) + 1};
+  return true;
+}
+
 Size start_size(int usable_w, int usable_h, int scale, Size remembered) {
   if (remembered.w > 0 && remembered.h > 0)
     return {std::min(remembered.w, std::max(usable_w, 1)), std::min(remembered.h, std::max(usable_h, 1))};

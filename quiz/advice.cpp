@@ -6,6 +6,7 @@
 
 #include "kit/draw.h"
 #include "kit/panel.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "reading/reading.h"
 #include "texts/quiz.h"
@@ -65,6 +66,7 @@ int motal() {
       put_at(14, row - 7, sta[subject]);
   }
 
+  any_key_targets();
   kbd_read();
   window.close();
   tb(blue);

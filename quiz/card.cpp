@@ -21,6 +21,11 @@ constexpr unsigned char correct_mark = 0xFF;  // first byte of the correct optio
 // The card's area of the quiz window: the question and its options.
 constexpr Rect card_box{11, 6, 56, 17};
 
+// The question on row 7, option n two rows lower each: its number at
+// column 12, its line from column 15.
+constexpr int label_col = 12, line_col = 15;
+constexpr int option_row(int line) { return 7 + 2 * line; }
+
 bool starts_stage(int card) {
   return card <= last_stage_start && (card - 1) % stage_questions == 0;
 }
@@ -44,19 +49,19 @@ int soal() {
   {
     ContentLines lines(offset, MissingLine::empty_line);
     for (int i = 0; i < question_lines; ++i) {
-      const int row = 7 + 2 * i;
+      const int row = option_row(i);
       if (i >= 1) {
         ++option;
         char label[16];
         std::snprintf(label, sizeof label, " %d ", option);
         tc(white);
         tb(green);
-        put_at(12, row, label);
+        put_at(label_col, row, label);
         tc(yellow);
         tb(blue);
       }
       lines.read(nam[i], question_line_bytes);
-      put_at(15, row, nam[i]);
+      put_at(line_col, row, nam[i]);
       const auto first = static_cast<unsigned char>(nam[i][0]);
       if (first != correct_mark && !marked) ++tix;
       if (first == correct_mark) marked = true;
@@ -71,6 +76,10 @@ int soal() {
   }
   keet = 0;
   return 0;
+}
+
+Rect option_cells(int option) {
+  return {label_col, option_row(option), line_col + question_line_bytes - 1, option_row(option)};
 }
 
 int pansoal() {

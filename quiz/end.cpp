@@ -6,6 +6,7 @@
 #include "kit/draw.h"
 #include "kit/keys.h"
 #include "kit/panel.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "textentry/entry.h"
@@ -37,6 +38,16 @@ void button(int which, bool selected) {
   tb(selected ? red : blue);
   put_at(button_col(which), button_row, str[which == 1 ? caption_store : caption_back]);
 }
+// A button pressed: Enter on the selected one, Right then Enter on the other.
+void button_targets(int selected) {
+  std::vector<pf::PointerTarget> targets;
+  for (int which = 1; which <= 2; ++which) {
+    const Rect cells{button_col(which), button_row, button_col(which) + button_cells - 1, button_row};
+    targets.push_back(click_target(cells, which == selected ? std::vector<int>{key_enter}
+                                                            : followed_by(extended(key_right), key_enter)));
+  }
+  pf::set_click_targets(std::move(targets));
+}
 }  // namespace
 
 int payan() {
@@ -52,6 +63,7 @@ int payan() {
   if (number > 0) {
     put_at(21, 19, txt::end_prompt);
     // An extended key is taken whole, both its codes.
+    any_key_targets();
     if (kbd_read() == 0) kbd_read();
     end_panel.close();
     return 0;
@@ -68,6 +80,7 @@ int payan() {
 
   int selected = 1;
   for (;;) {
+    button_targets(selected);
     const int key = kbd_read();
     if (key == key_enter) {
       if (selected == 1) {

@@ -6,6 +6,7 @@
 #include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "results/state.h"
 
@@ -59,6 +60,17 @@ void move(int key) {
     }
   }
   caption(nv);
+}
+
+// A click on an item: the arrows to it from the highlighted one, then Enter.
+void targets() {
+  std::vector<PointerTarget> list;
+  for (int item = first_item; item <= last_item; ++item) {
+    const int row = first_row + 2 * (item - first_item);
+    list.push_back(click_target({items_col, row, items_col + caption_cells - 1, row},
+                                followed_by(vertical_steps(item - xx), key_enter)));
+  }
+  set_click_targets(std::move(list));
 }
 
 // As in the main menu: saved up to column 53, blanked up to 51.
@@ -120,6 +132,7 @@ int morattab() {
   ter = 0;
 
   for (;;) {
+    targets();
     a = kbd_read();
     if (a == key_enter || a == key_left) {
       if (select()) {

@@ -10,6 +10,7 @@
 #include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "textentry/entry.h"
 #include "texts/quiz.h"
@@ -80,6 +81,7 @@ void intro_popup() {
   tc(white);
   put_at(26, 15, txt::intro_wish);
   put_at(24, 17, txt::press_key);
+  any_key_targets();
   kbd_read();
   intro_panel.close();
 }
@@ -180,6 +182,7 @@ void lost_question() {
     tb(brown);
     put_at(message_col, message_row, txt::press_key);
     tb(blue);
+    any_key_targets();
     kbd_read();
   } else {
     wait_ms(third_loss_ms);
@@ -203,6 +206,14 @@ void lost_question() {
     tb(blue);
     emtez();
   }
+}
+
+// A click on an option answers with its digit.
+void card_targets() {
+  std::vector<PointerTarget> targets;
+  for (int option = 1; option <= 4; ++option)
+    targets.push_back(click_target(option_cells(option), {key_one + option - 1}));
+  set_click_targets(std::move(targets));
 }
 
 // The answer told to the class server, if the run has one.  A continued
@@ -263,6 +274,7 @@ int porsesh() {
   gard = 1;
 
   for (;;) {
+    card_targets();
     a = kbd_read();
     if (a == key_esc) {
       leave_with_esc();

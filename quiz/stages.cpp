@@ -8,6 +8,7 @@
 #include "formats/layout.h"
 #include "kit/draw.h"
 #include "kit/panel.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/quiz.h"
@@ -46,6 +47,7 @@ void stage_text() {
     }
   }
 
+  any_key_targets();
   kbd_read();
   stage_panel.close();
   tb(blue);

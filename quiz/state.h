@@ -15,6 +15,7 @@
 #pragma once
 
 #include "formats/layout.h"
+#include "kit/rect.h"
 #include "kit/sound.h"
 #include "kit/state.h"
 
@@ -133,6 +134,8 @@ int cas_27();
 // Question card.
 int soal();
 int pansoal();
+// The cells of option 1..4 of the card: its number and its line.
+Rect option_cells(int option);
 // Stages.
 int marhale();
 // Wrong-answer animation.

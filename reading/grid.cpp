@@ -5,6 +5,7 @@
 #include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
+#include "kit/targets.h"
 #include "reading/reading.h"
 
 namespace talo {
@@ -111,6 +112,19 @@ void move_highlight() {
       break;
   }
 }
+// A click on a name: Right to its column if it is in the other one, the
+// arrows to its row, then Enter.
+void grid_targets() {
+  std::vector<PointerTarget> targets;
+  const int current = (st - first_row) / row_step;
+  for (int k = 0; k < 2 * per_column; ++k) {
+    std::vector<int> keys = column_of(k) == so ? std::vector<int>{} : extended(key_right);
+    for (int code : vertical_steps(k % per_column - current)) keys.push_back(code);
+    targets.push_back(
+        click_target({column_of(k), row_of(k), column_of(k) + name_len - 1, row_of(k)}, followed_by(keys, key_enter)));
+  }
+  set_click_targets(std::move(targets));
+}
 }  // namespace
 
 int emam() {
@@ -120,6 +134,7 @@ int emam() {
   xx = 0;
   so = right_col;
   do {
+    grid_targets();
     a = kbd_read();
     switch (a) {
       case key_enter:

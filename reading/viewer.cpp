@@ -8,6 +8,7 @@
 #include "kit/draw.h"
 #include "kit/keys.h"
 #include "kit/panel.h"
+#include "kit/targets.h"
 #include "reading/reading.h"
 
 namespace talo {
@@ -43,6 +44,15 @@ constexpr int arrow_col = 6, up_arrow_row = 3, down_arrow_row = 23;
 void open_window() { viewer_panel.open(); }
 
 void close_window() { viewer_panel.close(); }
+
+// The wheel turns the pages, and a click on an arrow does.
+void page_targets() {
+  std::vector<PointerTarget> targets{
+      click_target({arrow_col, up_arrow_row, arrow_col, up_arrow_row}, extended(key_up)),
+      click_target({arrow_col, down_arrow_row, arrow_col, down_arrow_row}, extended(key_down))};
+  add_wheel_targets(targets, viewer_panel.box, key_up, key_down);
+  set_click_targets(std::move(targets));
+}
 
 void draw_page() {
   nma_namyeh();
@@ -85,6 +95,7 @@ int namayesh() {
   xd = subject_viewer_page;
   draw_page();
   do {
+    page_targets();
     a = kbd_read();
     if (a == key_up || a == key_page_up) {
       if (xx > 0) {
@@ -116,6 +127,7 @@ int rahnama() {
   xx = -1;
   flesh();
   do {
+    page_targets();
     a = kbd_read();
     if (a == key_up || a == key_page_up) {
       if (xd > 0) {

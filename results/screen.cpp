@@ -12,6 +12,7 @@
 #include "kit/keys.h"
 #include "kit/panel.h"
 #include "kit/sound.h"
+#include "kit/targets.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "textentry/entry.h"
@@ -242,6 +243,9 @@ int bazkhany() {
   tb(plain);
 
   do {
+    std::vector<PointerTarget> wheel;
+    add_wheel_targets(wheel, results_panel.box, key_up, key_down);
+    set_click_targets(std::move(wheel));
     a = kbd_read();
     if (a == key_up) {
       if (i > 1) up();

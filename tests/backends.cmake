@@ -30,6 +30,10 @@ if(NCURSESW_FOUND)
   add_executable(backend_terminal_test ${CMAKE_CURRENT_LIST_DIR}/backend_terminal_test.cpp)
   target_link_libraries(backend_terminal_test PRIVATE talo_backends GTest::gtest)
   gtest_discover_tests(backend_terminal_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" RUN_SERIAL TRUE)
+  # A first stage of the quiz by the mouse, the program itself in tmux.
+  add_executable(terminal_click_test ${CMAKE_CURRENT_LIST_DIR}/terminal_click_test.cpp)
+  target_link_libraries(terminal_click_test PRIVATE talo_scenario talo_program GTest::gtest_main)
+  gtest_discover_tests(terminal_click_test PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" RUN_SERIAL TRUE)
 endif()
 
 # The timing probe of the benchmark scripts (bench/) and the files of a

@@ -52,7 +52,23 @@ constexpr double key_wait_ms = 1000;
 // (a busy machine, a tab in the background) and the gap was real.
 constexpr std::int64_t timer_slack_ms = 100;
 
+// A click, a tap or a turn of the wheel in the page's key queue: above
+// every key code, the event and the cell's index (web_pointer_code).
+constexpr int pointer_code_base = 0x10000;
+
 }  // namespace
+
+extern "C" {
+// The code that stands for a pointer event (0 click, 1 wheel turned away,
+// 2 towards the user; pf::Pointer) on the cell col, row in the page's key
+// queue; -1 for anything else.
+EMSCRIPTEN_KEEPALIVE int web_pointer_code(int event, int col, int row) {
+  if (event < 0 || event > static_cast<int>(pf::Pointer::wheel_down) || col < 1 || col > pf::screen_cols || row < 1 ||
+      row > pf::screen_rows)
+    return -1;
+  return pointer_code_base + (event << 12) + (row - 1) * pf::screen_cols + (col - 1);
+}
+}
 
 PageBackend::PageBackend() : start_ms_(emscripten_get_now()) {}
 
@@ -63,7 +79,13 @@ std::int64_t PageBackend::now_ms() {
 bool PageBackend::take_keys() {
   bool any = false;
   for (int code; (code = js_take_key()) >= 0;) {
-    pf::push_key(code);
+    if (code >= pointer_code_base) {
+      const int cell = code & 0xFFF;
+      pf::pointer_event(static_cast<pf::Pointer>((code - pointer_code_base) >> 12), cell % pf::screen_cols + 1,
+                        cell / pf::screen_cols + 1);
+    } else {
+      pf::push_key(code);
+    }
     any = true;
   }
   return any;

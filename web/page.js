@@ -20,6 +20,7 @@ import { messages, text } from './messages.js';
 import { Ownership } from './owner.js';
 import { KeyBar, wantsKeyBar } from './keybar.js';
 import { Outbox, classOfPage } from './outbox.js';
+import { watchPointer } from './pointer.js';
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
@@ -187,6 +188,13 @@ window.addEventListener('keydown', (ev) => {
   // A real keyboard: the key bar is not needed (its toggle brings it back).
   if (ev.isTrusted && keyBar.shown && keyBar.auto) keyBar.shown = false;
   send(codes);
+});
+
+// A click, a tap or the wheel on the screen: the program's side makes it
+// the keys of the screen's target there when its turn comes.
+watchPointer(canvas, (event, col, row) => {
+  const code = Module._web_pointer_code(event, col, row);
+  if (code >= 0) send([code]);
 });
 
 function animate(now) {

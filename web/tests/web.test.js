@@ -812,3 +812,67 @@ test('loaded from /NAME/ of a class server, the page sends a named stage; the re
   await context.close();
   await srv.kill();
 });
+
+// ---- The mouse and touch -----------------------------------------------------
+
+// The middle of a cell of the canvas, in the page's pixels.
+async function cellPoint(page, col, row) {
+  const box = await page.locator('#screen').boundingBox();
+  return { x: box.x + (col - 0.5) * box.width / 80, y: box.y + (row - 0.5) * box.height / 25 };
+}
+
+for (const how of ['mouse', 'touch']) {
+  test(`a first stage answered by ${how === 'mouse' ? 'clicks' : 'taps'} records what the same keys record and shows what they show`, async () => {
+    const answers = rightDigits(24);
+    const drive = freshDrive();
+    const stageText = headlessShot(`Down Down Down Enter Enter "salam" Enter Enter "${answers}"`, drive);
+    const wantRecords = fs.readFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'));
+
+    const context = await browser.newContext(how === 'mouse' ? { viewport } : { viewport, hasTouch: true });
+    const page = await open(context);
+    const at = async (col, row) => {
+      const p = await cellPoint(page, col, row);
+      if (how === 'mouse') await page.mouse.click(p.x, p.y);
+      else await page.touchscreen.tap(p.x, p.y);
+      await idle(page);
+    };
+    await at(65, 15);  // the main menu's quiz caption
+    await at(45, 14);  // the quiz menu's first item
+    await page.keyboard.type('salam');
+    await press(page, ['Enter']);
+    await idle(page);
+    await at(30, 12);  // the intro: anywhere
+    for (let q = 0; q < 24; ++q) await at(20 + q, 7 + 2 * Number(answers[q]));
+    await assertShows(page, stageText, 'the stage text after stage 1');
+    assert.deepEqual(await readRegister(page), wantRecords, 'the results file');
+    assertNoProblems(page);
+    await context.close();
+  });
+}
+
+test('the wheel over a reading page turns it as the arrow keys do; beside the screen it does nothing', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  await press(page, ['Enter']);
+  await idle(page);
+  // A turn of the wheel, once the program has read what it stands for.
+  const turn = async (dy, read) => {
+    const before = await page.evaluate(() => window.talo.keyWaits);
+    await page.mouse.wheel(0, dy);
+    if (read) await page.waitForFunction((n) => window.talo.keyWaits > n, before, { polling: 20 });
+    else await page.waitForTimeout(300);
+    await idle(page);
+  };
+  let p = await cellPoint(page, 40, 12);
+  await page.mouse.move(p.x, p.y);
+  await turn(100, true);  // one notch towards the user: Down
+  await assertShows(page, headlessShot('Enter Down', freshDrive()), 'the guide\'s second page');
+  await turn(-100, true);
+  await assertShows(page, headlessShot('Enter Down Up', freshDrive()), 'the guide\'s first page again');
+  p = await cellPoint(page, 1, 12);  // the column left of the viewer's window
+  await page.mouse.move(p.x, p.y);
+  await turn(100, false);
+  await assertShows(page, headlessShot('Enter Down Up', freshDrive()), 'the same page');
+  assertNoProblems(page);
+  await context.close();
+});
