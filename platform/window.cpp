@@ -87,6 +87,7 @@ class Window final : public Backend {
   audio::ChangeTimes changes_;
   std::int64_t t0_us_ = 0;
   long keys_pushed_ = 0;
+  keys::LayoutGuess layout_;
 
   // What is shown: the last screen presented, with its own copy of the font.
   Screen shown_{};
@@ -133,9 +134,10 @@ Window::Window(const BackendOptions& options, std::string& error)
     if (!has_wl) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     else if (!has_x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   }
-  // Keys are read by their place on the keyboard, never as composed text:
-  // the X input method that SDL opens needs no Compose table, and parsing
-  // the locale's takes a fifth of the start-up.
+  // Keys are read by their place on the keyboard, the text a key types
+  // only for its Persian letter (keymap_sdl.h), never composed: the X input
+  // method that SDL opens needs no Compose table, and parsing the locale's
+  // takes a fifth of the start-up.
   ::setenv("XCOMPOSEFILE", "/dev/null", 1);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
@@ -160,7 +162,9 @@ Window::Window(const BackendOptions& options, std::string& error)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return;
   }
-  SDL_StopTextInput();  // keys come as key presses; no input method
+  // The text of each key press, which tells the letter of the layout in
+  // use now, also after the layout was switched while the program runs.
+  SDL_StartTextInput();
   picture_.assign(static_cast<std::size_t>(window::picture_w) * window::picture_h, 0);
   audio_ = std::make_unique<audio::Output>(options.mute, options.volume);
   t0_us_ = steady_us();
@@ -394,7 +398,16 @@ void Window::handle(const SDL_Event& e) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
-      for (int code : keys::sdl_layout_key(k.scancode, k.sym, k.mod)) {
+      // While a text is typed (the program shows its text cursor), the
+      // character the layout gives the key decides; SDL queues it right
+      // after the key press.
+      keys::Codes codes = keys::sdl_layout_key(k.scancode, k.sym, k.mod);
+      SDL_Event text;
+      if (have_screen_ && shown_.cursor_visible && keys::types_text(k.scancode, k.mod) &&
+          SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+        codes = keys::sdl_text_key(text.text.text, keys::sdl_key(k.scancode, k.mod), layout_);
+      }
+      for (int code : codes) {
         push_key(code);
         ++keys_pushed_;
       }

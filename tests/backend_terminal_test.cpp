@@ -128,6 +128,9 @@ TEST(TerminalCells, PersianMessagesInVisualOrder) {
       {U"با ۸۰ ستون", U"\uFEE5\uFEEE\uFE98\uFEB3 \u06F8\u06F0 \uFE8E\uFE91"},
       // Lam and alef as one ligature; the full stop at the left end.
       {U"بلا.", U".\uFEFC\uFE91"},
+      // A key chord stays whole, a plus sign between words does not join them.
+      {U"با Ctrl+C یا q", U"q \uFE8E\uFBFE Ctrl+C \uFE8E\uFE91"},
+      {U"ب + ت", U"\uFE95 + \uFE8F"},
   };
   for (const auto& c : cases) EXPECT_EQ(pf::term::visual_persian(c.logical), c.shows);
 }
@@ -335,7 +338,10 @@ class TerminalRun : public ::testing::Test {
     tmux("pipe-pane -O -t S 'cat >> " + (dir_ / "output").string() + "'");
     tmux("respawn-pane -k -t S \"sh -c '" + probe + "; echo \\$? > " + (dir_ / "status").string() + "'\"");
     ASSERT_TRUE(wait_for([&] { return screen().find(wait_text) != std::string::npos; })) << screen();
-    ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
+    // A terminal too small: the probe starts only once it has grown.
+    if (cols >= 80 && rows >= 25) {
+      ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
+    }
   }
   std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t S"); }
   std::string pane(const char* format) { return tmux(std::string("display -p -t S '") + format + "'"); }
@@ -538,9 +544,25 @@ TEST_F(TerminalRun, AShortTerminalThatStaysShortIsToldInPersianAndEnglish) {
   for (const char* part : {"\uFEE5\uFEEE\uFE98\uFEB3", "\uFEAE\uFEC4\uFEB3", "\u06F8\u06F0", "\u06F2\u06F5",
                            "\u06F1\u06F0\u06F0", "\u06F2\u06F4"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
-  ASSERT_EQ(std::system(("kill -TERM " + read_file(dir_ / "pid")).c_str()), 0);
-  ASSERT_TRUE(wait_for([&] { return ended(); }));
+  // How to leave, in both languages; the program has not started.
+  EXPECT_NE(text.find("Ctrl+C or q leaves."), std::string::npos) << text;
+  EXPECT_NE(text.find("q \uFE8E\uFBFE Ctrl+C"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir_ / "pid"));
+  tmux("send-keys -t S q");
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << screen();
+  EXPECT_EQ(status(), "2\n") << "the program did not start";
+  EXPECT_FALSE(fs::exists(dir_ / "pid"));
   EXPECT_EQ(output().find("\x1b[8;24;100t"), std::string::npos) << "a size never changed is not asked back";
+
+  // Ctrl+C leaves as the signal does (the shell around the probe goes with
+  // it, so the pane is ended rather than the status written).
+  socket_ += "-c";
+  fs::remove(dir_ / "status");
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 80, 24, "Ctrl+C or q leaves."));
+  tmux("send-keys -t S C-c");
+  ASSERT_TRUE(wait_for([&] { return pane("#{pane_dead}") == "1\n"; })) << screen();
+  EXPECT_EQ(pane("#{alternate_on}"), "0\n") << "the terminal is given back";
+  EXPECT_FALSE(fs::exists(dir_ / "pid"));
 }
 
 }  // namespace

@@ -46,3 +46,10 @@ if(SDL2_FOUND)
   set_tests_properties(window_under_a_window_manager PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/window_wm_test.supp")
 endif()
+
+# Every key of the Persian X layout, both levels, through the real program
+# in the window (Xvfb, openbox, xdotool) and in the terminal (tmux).
+if(SDL2_FOUND AND NCURSESW_FOUND AND NOT TALO_SANITIZE)
+  add_test(NAME persian_layout_keys COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/persian_layout_test.sh ${TALO_OUT})
+  set_tests_properties(persian_layout_keys PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 180)
+endif()

@@ -170,7 +170,7 @@ function send(codes) {
 window.addEventListener('keydown', (ev) => {
   if (ev.isComposing) return;  // an input method's own keys
   if (ev.target instanceof HTMLButtonElement && (ev.code === 'Enter' || ev.code === 'Space')) return;
-  const codes = eventCodes(ev);
+  const codes = eventCodes(ev, view.cursorVisible);
   if (!codes) return;
   ev.preventDefault();
   // A real keyboard: the key bar is not needed (its toggle brings it back).

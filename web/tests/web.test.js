@@ -373,6 +373,66 @@ test('a Persian system layout types its letters through the program\'s key table
   await context.close();
 });
 
+// The standard Persian keyboard, both levels, and the key code the program
+// must read for each key (tests/fixtures/persian_layout.txt, which the
+// window's and the terminal's tests read too).
+function persianLayout() {
+  return fs.readFileSync(path.join(root, 'tests/fixtures/persian_layout.txt'), 'utf8').split('\n')
+    .filter((l) => l.trim() && !l.startsWith('#'))
+    .map((l) => {
+      const [, code, level, hex, want] = l.trim().split(/\s+/);
+      return { code, shift: level === '2', key: String.fromCodePoint(parseInt(hex, 16)), want: want === '-' ? [] : [Number(want)] };
+    });
+}
+
+test('while a name is typed, every key of the Persian layout types what the program\'s key table gives, as in the window and the terminal', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  const letters = await page.evaluate(() => window.Module.UTF8ToString(window.Module._web_letter_keys()));
+  await page.goto(`${server.url}/tests/blank.html`);
+  await page.waitForFunction(() => window.ready);
+  await page.evaluate(async (lines) => {
+    const { setLetterKeys } = await import('/keys.js');
+    setLetterKeys(lines);
+    window.typing = true;
+  }, letters);
+  const keys = persianLayout();
+  assert.equal(keys.length, 96, 'both levels of the 48 keys');
+  for (const k of keys) {
+    const got = await syntheticCodes(page, { code: k.code, key: k.key, shiftKey: k.shift });
+    assert.deepEqual(got, k.want, `${k.code}${k.shift ? ' with Shift' : ''}: U+${k.key.codePointAt(0).toString(16)}`);
+  }
+  // A Latin layout keeps the keys' places (a German y on the Z key, its
+  // o-umlaut); a Latin letter ends the Persian layout, a Persian one starts it.
+  const c = (s) => s.charCodeAt(0);
+  const cases = [
+    [{ code: 'KeyZ', key: 'y' }, [c('z')]],
+    [{ code: 'Semicolon', key: '\u00F6' }, [c(';')]],
+    [{ code: 'Digit9', key: ')', shiftKey: true }, [c('(')]],
+    [{ code: 'KeyN', key: '\u062F' }, [c('5')]],
+    [{ code: 'Digit9', key: ')', shiftKey: true }, [c(')')]],
+    [{ code: 'KeyN', key: 'n' }, [c('n')]],
+    [{ code: 'Digit9', key: ')', shiftKey: true }, [c('(')]],
+  ];
+  for (const [init, want] of cases) assert.deepEqual(await syntheticCodes(page, init), want, JSON.stringify(init));
+  await context.close();
+
+  // The real page: a name typed with the layout's key events shows as the
+  // headless program shows it for the keys of the program's table.
+  const named = await browser.newContext({ viewport });
+  const real = await open(named);
+  await press(real, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter']);
+  await idle(real);
+  const name = [['KeyC', '\u0698', true], ['KeyH', '\u0627'], ['KeyG', '\u0644'], ['KeyI', '\u0647'], ['KeyB', '\u200C', true],
+    ['Space', ' '], ['KeyA', '\u0624', true], ['KeyD', '\u064A', true]];
+  for (const [code, key, shiftKey] of name)
+    await real.evaluate((i) => window.dispatchEvent(new KeyboardEvent('keydown', i)), { code, key, shiftKey: !!shiftKey });
+  await idle(real);
+  await assertShows(real, headlessShot('Down Down Down Enter Enter "mhgi }d"', freshDrive()), 'the name typed on the Persian layout');
+  assertNoProblems(real);
+  await named.close();
+});
+
 test('blinking characters and the cursor follow the VGA frame counts', async () => {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
