@@ -12,7 +12,10 @@
 // phases.
 #include <SDL2/SDL.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +30,21 @@
 #include "platform/keymap_sdl.h"
 #include "platform/png.h"
 #include "platform/window.h"
+#include "window_icon.h"
 
 namespace pf {
 namespace {
 
-constexpr char window_title[] = "TALO";
+// The title the system shows for the window, and its class, which the
+// desktop entry names (StartupWMClass in packaging/talo.desktop) so that a
+// dock shows the running program under the entry's icon.
+constexpr char window_title[] = "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F";
+constexpr char window_class[] = "talo";
+
+bool utf8_ctype() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (!std::strcmp(cs, "UTF-8") || !std::strcmp(cs, "utf8"));
+}
 
 // A wait ends with a sleep on the microsecond clock for its last stretch,
 // since SDL's event wait counts whole milliseconds.
@@ -61,6 +74,7 @@ class Window final : public Backend {
   std::int64_t blink_wake_us() const;
   void update_blink();
 
+  void set_icon();
   void layout();                // the picture's place and the scaling taps
   void draw_rows(const bool* rows);  // draw the marked text rows and send them
   void draw_all();
@@ -139,6 +153,13 @@ Window::Window(const BackendOptions& options, std::string& error)
   // method that SDL opens needs no Compose table, and parsing the locale's
   // takes a fifth of the start-up.
   ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+  // SDL takes the X window class from this variable (a user's own value
+  // stays), else from the executable's name.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+  // The Persian title goes to the window system through the locale's
+  // character set: a UTF-8 one, the user's or else C.UTF-8.
+  std::setlocale(LC_CTYPE, "");
+  if (!utf8_ctype()) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return;
@@ -162,6 +183,7 @@ Window::Window(const BackendOptions& options, std::string& error)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return;
   }
+  set_icon();
   // The text of each key press, which tells the letter of the layout in
   // use now, also after the layout was switched while the program runs.
   SDL_StartTextInput();
@@ -179,6 +201,17 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   SDL_Quit();
+}
+
+// The desktop icon's pixels (drawn at build time from the main window's
+// emblem, as the package's icon file is).
+void Window::set_icon() {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(window_icon_rgba), window_icon_px,
+                                                         window_icon_px, 32, window_icon_px * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void Window::layout() {

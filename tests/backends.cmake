@@ -41,6 +41,8 @@ target_link_libraries(quiz_files PRIVATE talo_scenario talo_program talo_backend
 if(SDL2_FOUND)
   add_executable(backend_window_wm_test ${CMAKE_CURRENT_LIST_DIR}/backend_window_wm_test.cpp)
   target_link_libraries(backend_window_wm_test PRIVATE talo_backends GTest::gtest_main X11)
+  target_compile_definitions(backend_window_wm_test PRIVATE
+    TALO_DESKTOP_ENTRY="${CMAKE_SOURCE_DIR}/packaging/talo.desktop")
   add_test(NAME window_under_a_window_manager
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.sh $<TARGET_FILE:backend_window_wm_test>)
   set_tests_properties(window_under_a_window_manager PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120
