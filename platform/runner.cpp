@@ -1,14 +1,17 @@
 #include "platform/runner.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "formats/layout.h"
 #include "formats/readable.h"
 #include "platform/backends.h"
 #include "platform/keyscript.h"
@@ -38,13 +41,14 @@ const char usage[] =
     "  --png-dir=DIR   a PNG of the screen in DIR at every key read\n"
     "  --png-waits     with --png-dir, a PNG at every wait too (animations)\n"
     "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
+    "  --content=FILE  a content file of one's own (velor-compile), not VELOR.TXT\n"
     "  --help          this list\n"
     "  --version       the program's version\n"
     "\n"
     "In the window, Alt+Enter switches between full screen and the window.\n"
     "Settings are kept in $XDG_CONFIG_HOME/talo/talo.conf (else ~/.config/talo/),\n"
     "or in the file $TALO_CONFIG names: video, scale, fullscreen, volume, mute,\n"
-    "drive-c and window-size, one \"key = value\" a line; options win over it.\n"
+    "drive-c, content and window-size, one \"key = value\" a line; options win over it.\n"
     "\n"
     "A key script holds tokens separated by blanks; \"#\" starts a comment:\n"
     "a key code 0 to 255 (13), a quoted string typed as it stands (\"ab\"), or a\n"
@@ -58,7 +62,7 @@ int fail(const std::string& message) {
 struct Options {
   Video video = Video::automatic;
   BackendOptions backend;
-  std::string keys, trace, png_dir, drive_c, record;
+  std::string keys, trace, png_dir, drive_c, record, content;
   std::string settings_drive_c;  // drive-c of the settings file
   bool help = false;
   bool version = false;
@@ -75,7 +79,8 @@ bool option(const std::string& arg, const char* name, std::string& value) {
 
 
 // The options that take a value, and those that take none.
-constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "record", "png-dir", "drive-c"};
+constexpr const char* value_options[] = {"video",  "scale",   "volume",  "keys",   "trace",
+                                         "record", "png-dir", "drive-c", "content"};
 constexpr const char* flag_options[] = {"help", "version", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
@@ -124,7 +129,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         return false;
       }
     } else if (option(arg, "keys", o.keys) || option(arg, "trace", o.trace) || option(arg, "record", o.record) ||
-               option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c)) {
+               option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c) ||
+               option(arg, "content", o.content)) {
       if (arg.back() == '=') {
         error = arg + ": the value is missing";
         return false;
@@ -167,6 +173,26 @@ bool read_file(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
+// A content file of the user's own, checked as the program checks the one
+// it is installed with: its size, the frame check marks of its name-entry
+// help page and the title check text of its guide (the installed file's,
+// in the current folder).  Empty when it is one; else why not.
+std::string content_file_problem(const std::string& path) {
+  std::string bytes;
+  if (!read_file(path, bytes)) return "cannot read the content file " + path + ": " + std::strerror(errno);
+  const std::string not_one = path + " is no content file (one made by velor-compile): ";
+  if (bytes.size() != static_cast<std::size_t>(content_size))
+    return not_one + "it has " + std::to_string(bytes.size()) + " bytes, a content file " + std::to_string(content_size);
+  const auto mark = [&](int k) { return static_cast<unsigned char>(bytes[static_cast<std::size_t>(frame_marks_at + k)]); };
+  if (mark(0) != 0xC8 || mark(3) != 0xCD || mark(7) != 0xBC)
+    return not_one + "the frame check marks of its help page are not there";
+  std::string installed;
+  if (read_file(content_file, installed) && installed.size() == bytes.size() &&
+      installed.compare(title_check_at, title_check_bytes, bytes, title_check_at, title_check_bytes) != 0)
+    return not_one + "the title check text of its guide is not the program's";
+  return {};
+}
+
 // The settings file's values as the options' starting values.
 void take_settings(const Settings& s, Options& o) {
   if (s.video) o.video = *s.video;
@@ -175,6 +201,7 @@ void take_settings(const Settings& s, Options& o) {
   if (s.fullscreen) o.backend.fullscreen = *s.fullscreen;
   if (s.mute) o.backend.mute = *s.mute;
   if (s.drive_c) o.settings_drive_c = *s.drive_c;
+  if (s.content) o.content = *s.content;
   if (s.window_size) {
     o.backend.window_width_px = s.window_size->first;
     o.backend.window_height_px = s.window_size->second;
@@ -241,6 +268,12 @@ int run_main(int argc, char** argv, int (*program)()) {
   if (const std::string folder = unwritable_drive_c_folder(setup.drive_c); !folder.empty()) {
     return fail("the folder for drive C: cannot be written: " + folder +
                 "\n  (results could not be kept). Choose another with --drive-c=DIR or TALO_DRIVE_C=DIR.");
+  }
+
+  if (!o.content.empty()) {
+    if (const std::string problem = content_file_problem(o.content); !problem.empty()) return fail(problem);
+    if (const auto abs = std::filesystem::absolute(o.content, ec); !ec) o.content = abs.string();
+    setup.content = o.content;
   }
 
   if (!o.png_dir.empty()) {

@@ -68,6 +68,11 @@ std::string& drive_c_dir() {
   return dir;
 }
 
+std::string& content_file_path() {
+  static std::string path;
+  return path;
+}
+
 // A trace line, made only when a trace is written: make() builds it.
 template <class Make>
 void trace_line(Make make) {
@@ -120,6 +125,7 @@ void start(const Setup& setup) {
   s.png_waits = setup.png_waits;
   if (setup.record) s.record = std::make_unique<KeyScriptWriter>(*setup.record);
   set_drive_c(setup.drive_c);
+  set_content_file(setup.content);
   reset_console();
 }
 
@@ -216,6 +222,8 @@ void tone(int hz, int ms) {
 // ---- Drive C: -------------------------------------------------------------
 
 void set_drive_c(const std::string& host_dir) { drive_c_dir() = host_dir; }
+void set_content_file(const std::string& host_path) { content_file_path() = host_path; }
+const std::string& content_file_host() { return content_file_path(); }
 const std::string& drive_c() { return drive_c_dir(); }
 
 std::string default_drive_c(const char* xdg_data_home, const char* home) {

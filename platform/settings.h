@@ -9,6 +9,8 @@
 //   volume       0..100
 //   mute         yes or no
 //   drive-c      the folder for drive C: ("~/" is the home folder)
+//   content      a content file to use instead of the installed one ("~/"
+//                as for drive-c)
 //   window-size  WIDTHxHEIGHT, the window's inside in pixels
 //
 // Options on the command line win over the file, the file over the
@@ -34,7 +36,7 @@ struct Settings {
   std::optional<Video> video;
   std::optional<int> scale, volume;
   std::optional<bool> fullscreen, mute;
-  std::optional<std::string> drive_c;
+  std::optional<std::string> drive_c, content;
   std::optional<std::pair<int, int>> window_size;
 };
 
