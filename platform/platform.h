@@ -78,6 +78,13 @@ bool file_write_whole(const char* dos_name, const void* data, int n);
 void run_command(const char* line);
 inline constexpr int font_program_bytes = 4126;
 
+// ---- A stage in progress ---------------------------------------------------
+// The quiz says while one of its stages runs, whose answers are lost when
+// the program ends before the stage is recorded: meanwhile closing the
+// window or the page, or Ctrl+C in the terminal, asks first.  It changes
+// nothing the program shows, plays or writes, and is not traced.
+void set_stage_running(bool running);
+
 // ---- The program's end ---------------------------------------------------
 // Thrown by a key read (or a wait) when the backend must stop the program:
 // the headless key script is used up, the window was closed.  main catches it.

@@ -1,5 +1,7 @@
 #include "platform/runner.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -54,8 +56,14 @@ const char usage[] =
     "a key code 0 to 255 (13), a quoted string typed as it stands (\"ab\"), or a\n"
     "key name: Enter Esc Backspace Space Up Down Left Right PgUp PgDn Ins Del F3 F4.\n";
 
+// A run that is to show nothing (headless: tests, demos) shows no dialog.
+bool dialogs_allowed = true;
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "talo: %s\n", message.c_str());
+  // Started without a terminal (from the desktop's menu), nobody reads
+  // standard error: the same words in a system dialog.
+  if (dialogs_allowed && !::isatty(0) && !::isatty(2)) show_refusal_dialog("talo: " + message);
   return usage_status;
 }
 
@@ -218,7 +226,10 @@ int run_main(int argc, char** argv, int (*program)()) {
   if (std::string text; !settings_path.empty() && read_file(settings_path, text))
     take_settings(read_settings(text, settings_path, home, problems), o);
   std::string error;
-  if (!parse_options(argc, argv, o, error)) return fail(error);
+  dialogs_allowed = o.video != Video::headless;
+  const bool parsed = parse_options(argc, argv, o, error);
+  dialogs_allowed = o.video != Video::headless;
+  if (!parsed) return fail(error);
   if (o.help) {
     std::fputs(usage, stdout);
     return 0;

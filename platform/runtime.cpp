@@ -53,6 +53,7 @@ struct Session {
   bool tone_started = false;
 
   std::int64_t virtual_now = 0;  // the clock when no backend is set
+  bool stage_running = false;    // a quiz stage runs (set_stage_running)
 
   std::unique_ptr<KeyScriptWriter> record;  // the keys read, for a replay
   int keys_read = 0;
@@ -218,6 +219,17 @@ void tone(int hz, int ms) {
   wait_ms(ms);
   end_tone(ms < 0 ? 0 : ms);
 }
+
+// ---- A stage in progress ----------------------------------------------------
+
+void set_stage_running(bool running) {
+  Session& s = session();
+  if (s.stage_running == running) return;
+  s.stage_running = running;
+  if (s.backend) s.backend->stage_running(running);
+}
+
+bool stage_running() { return session().stage_running; }
 
 // ---- Drive C: -------------------------------------------------------------
 

@@ -82,6 +82,9 @@ std::int64_t now_ms();
 // The host file that the content file's DOS name (formats/layout.h: a name
 // without a folder) stands for; empty: the file of that name in the
 // current folder.
+// Whether a quiz stage runs now (set_stage_running, platform.h).
+bool stage_running();
+
 void set_content_file(const std::string& host_path);
 const std::string& content_file_host();
 

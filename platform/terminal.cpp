@@ -184,6 +184,7 @@ class Terminal final : public Backend {
  private:
   std::int64_t now_us() const { return steady_us() - t0_us_; }
   void check_signal();
+  bool leave_confirmed();
   // Read what arrives within timeout_ms (-1: wait) and all that came with
   // it; the keys go to push_key.  True when input arrived.
   bool read_input(int timeout_ms);
@@ -406,7 +407,50 @@ void Terminal::choose_colours() {
 }
 
 void Terminal::check_signal() {
-  if (pending_signal) throw ProgramEnd{"signal"};
+  if (!pending_signal) return;
+  // Ctrl+C while a quiz stage runs asks first; a hang-up, a kill or Ctrl+Backslash
+  // end the run at once (after a hang-up there is nobody to ask).
+  if (pending_signal == SIGINT && pf::stage_running() && !leave_confirmed()) return;
+  throw ProgramEnd{"signal"};
+}
+
+// The question on the terminal's last line, in English and Persian: y
+// leaves (so does a second Ctrl+C), any other key stays, and the line is
+// given back to the screen.
+bool Terminal::leave_confirmed() {
+  pending_signal = 0;
+  std::string english = std::string(leave_words::question_en) + " Leave? y/n";
+  const std::u32string persian =
+      term::visual_persian(std::u32string(leave_words::question_fa) + U" بروید؟");
+  std::wstring line(english.begin(), english.end());
+  line += L"   ";
+  line.append(persian.begin(), persian.end());
+  if (static_cast<int>(line.size()) < COLS) line.append(static_cast<std::size_t>(COLS) - line.size(), L' ');
+  attr_set(A_REVERSE, 0, nullptr);
+  mvwaddnwstr(stdscr, LINES - 1, 0, line.c_str(), COLS);
+  attr_set(A_NORMAL, 0, nullptr);
+  wrefresh(stdscr);
+  bool leave = false;
+  for (;;) {
+    wtimeout(stdscr, -1);
+    wint_t c = 0;
+    const int r = wget_wch(stdscr, &c);
+    if (pending_signal) {
+      leave = true;
+      break;
+    }
+    if (r == ERR || (r == KEY_CODE_YES && c == KEY_RESIZE)) continue;
+    // y, also where a Persian layout types its letter on that key.
+    leave = r == OK && (c == L'y' || c == L'Y' || c == L'\u063A');
+    break;
+  }
+  if (leave) {
+    pending_signal = SIGINT;
+  } else {
+    stale_ = true;
+    draw();
+  }
+  return leave;
 }
 
 bool Terminal::read_input(int timeout_ms) {

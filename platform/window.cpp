@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/keymap_sdl.h"
 #include "platform/png.h"
+#include "formats/readable.h"
 #include "platform/window.h"
 #include "window_icon.h"
 
@@ -90,6 +91,7 @@ class Window final : public Backend {
   // BackendOptions::remember.
   void toggle_fullscreen();
   void window_resized();
+  bool leave_confirmed();
   bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
   void remember(const char* key, const std::string& value) const {
     if (remember_) remember_(key, value);
@@ -133,6 +135,9 @@ Window::Window(const BackendOptions& options, std::string& error)
   // Draw into the window's own pixels; no OpenGL or renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Closing the window is the user's word, which a running stage asks
+  // about (SDL_WINDOWEVENT_CLOSE); SDL_QUIT stays for the system's signals.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The display system the environment names, and no other: SDL would try
   // them all in turn, and the libraries of the others print their own
   // complaints.  SDL_VIDEODRIVER, when set, still decides.
@@ -413,10 +418,13 @@ void Window::update_blink() {
 
 void Window::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
+    case SDL_QUIT:  // a signal: the system ends the program
       throw ProgramEnd{"window closed"};
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramEnd{"window closed"};
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (leave_confirmed()) throw ProgramEnd{"window closed"};
+        break;
+      }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         layout();
         draw_all();
@@ -449,6 +457,31 @@ void Window::handle(const SDL_Event& e) {
     default:
       break;
   }
+}
+
+// The window's close button or Alt+F4: while a quiz stage runs, a system
+// dialog asks first; Stay (Enter, Esc) keeps the program going.  Where no
+// dialog can be shown the window closes, as it would without a stage.
+bool Window::leave_confirmed() {
+  if (!pf::stage_running()) return true;
+  const auto utf8 = [](const char32_t* s) {
+    std::string out;
+    for (; *s; ++s) out += formats::utf8(*s);
+    return out;
+  };
+  // SDL draws the dialog's text and buttons with the X server's core fonts,
+  // which have no Persian letters; its title is drawn by the window
+  // manager, which has: the Persian question there, the English inside.
+  const std::string title = utf8(leave_words::question_fa);
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, leave_words::stay_en},
+      {0, 1, leave_words::leave_en},
+  };
+  const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, window_, title.c_str(), leave_words::question_en, 2, buttons,
+                               nullptr};
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return true;
+  return pressed == 1;
 }
 
 void Window::toggle_fullscreen() {
@@ -513,6 +546,13 @@ void Window::wait_for_key() {
 }
 
 }  // namespace
+
+bool window_refusal_dialog(const std::string& text) {
+  std::setlocale(LC_CTYPE, "");
+  if (!utf8_ctype()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, text.c_str(), nullptr) == 0;
+}
 
 std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string& error) {
   auto w = std::make_unique<Window>(options, error);

@@ -117,6 +117,7 @@ void advance() {
 void end_of_run() {
   ++marha;
   marhale();
+  set_stage_running(false);  // recorded: nothing is lost now
   payan();
   cas_27();
 }
@@ -203,7 +204,16 @@ void lost_question() {
   }
 }
 
+// While the stage's loop runs, the machine asks before it closes.
+struct StageRunning {
+  StageRunning() { set_stage_running(true); }
+  ~StageRunning() { set_stage_running(false); }
+  StageRunning(const StageRunning&) = delete;
+  StageRunning& operator=(const StageRunning&) = delete;
+};
+
 void leave_with_esc() {
+  set_stage_running(false);  // the pupil chose to leave
   motal();
   bazga = 0;
   if (name_avval[0] == '\0' && marha > 1) {
@@ -251,6 +261,7 @@ int porsesh() {
   full_pitch_bar();
   gard = 1;
 
+  const StageRunning running;
   for (;;) {
     a = kbd_read();
     if (a == key_esc) {

@@ -257,7 +257,8 @@ TEST(TerminalColours, PairsForTheColoursOnTheScreen) {
 // ---- A run in tmux -----------------------------------------------------------
 
 // The stand-in program: draws known cells, then records every key code it
-// reads (one a line, in DIR/keys) until Esc.  DIR/pid holds its process id.
+// reads (one a line, in DIR/keys) until Esc; "s" starts a quiz stage.
+// DIR/pid holds its process id.
 std::string probe_dir;
 
 int probe_program() {
@@ -288,6 +289,7 @@ int probe_program() {
   for (;;) {
     const int code = pf::kbd_read();
     keys << code << std::endl;
+    if (code == 's') pf::set_stage_running(true);
     if (code == 27) return 0;
   }
 }
@@ -425,6 +427,35 @@ TEST_F(TerminalRun, ASignalEndsTheRunAndGivesTheTerminalBack) {
     fs::remove(dir_ / "status");
     fs::remove(dir_ / "pid");
   }
+}
+
+TEST_F(TerminalRun, CtrlCDuringAStageAsksOnTheLastLineAndGivesItBack) {
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color"));
+  tmux("send-keys -t S s");
+  ASSERT_TRUE(wait_for([&] { return read_file(dir_ / "keys") == "115\n"; }));
+  const auto last_line = [&] {
+    const std::string text = screen();
+    const std::size_t end = text.find_last_not_of('\n');
+    return text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));
+  };
+  ASSERT_NE(last_line().find("END"), std::string::npos) << last_line();
+  tmux("send-keys -t S C-c");
+  ASSERT_TRUE(wait_for([&] { return last_line().find("will be lost. Leave? y/n") != std::string::npos; })) << screen();
+  // «بروید؟» in its shaped forms, after the English.
+  EXPECT_NE(last_line().find("\u061F\uFEAA\uFBFE\uFEED\uFEAE\uFE91"), std::string::npos) << last_line();
+  // Any key but y stays: the line is the screen's again, the key not the program's.
+  tmux("send-keys -t S n");
+  ASSERT_TRUE(wait_for([&] { return last_line().find("END") != std::string::npos; })) << screen();
+  EXPECT_FALSE(ended());
+  tmux("send-keys -t S x");
+  ASSERT_TRUE(wait_for([&] { return read_file(dir_ / "keys") == "115\n120\n"; })) << read_file(dir_ / "keys");
+  // y leaves, as the signal does.
+  tmux("send-keys -t S C-c");
+  ASSERT_TRUE(wait_for([&] { return last_line().find("Leave? y/n") != std::string::npos; })) << screen();
+  tmux("send-keys -t S y");
+  ASSERT_TRUE(wait_for([&] { return pane("#{pane_dead}") == "1\n"; })) << screen();
+  EXPECT_EQ(pane("#{alternate_on}"), "0\n") << "the terminal is given back";
+  EXPECT_EQ(read_file(dir_ / "keys"), "115\n120\n");
 }
 
 TEST_F(TerminalRun, ASmallTerminalGetsAMessageUntilItGrows) {

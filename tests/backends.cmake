@@ -53,9 +53,10 @@ if(SDL2_FOUND)
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/window_wm_test.supp")
 endif()
 
-# Every key of the Persian X layout, both levels, through the real program
-# in the window (Xvfb, openbox, xdotool) and in the terminal (tmux).
+# The real program on a desktop (Xvfb, openbox, xdotool) and in tmux: every
+# key of the Persian X layout, both levels, the dialogs of a close during a
+# stage and of a refusal at start.
 if(SDL2_FOUND AND NCURSESW_FOUND AND NOT TALO_SANITIZE)
-  add_test(NAME persian_layout_keys COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/persian_layout_test.sh ${TALO_OUT})
-  set_tests_properties(persian_layout_keys PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 180)
+  add_test(NAME desktop_session COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop_session_test.sh ${TALO_OUT})
+  set_tests_properties(desktop_session PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 240)
 endif()

@@ -43,6 +43,7 @@ const state = {
   notice: null,          // the English text of the notice shown, if any
   pendingWrite: Promise.resolve(),  // the write-back of drive C: under way
   writing: false,
+  stageRunning: false,   // a quiz stage runs: closing the tab asks first
 };
 window.talo = state;
 
@@ -132,6 +133,9 @@ const bridge = {
   speaker(tMs, hz) {
     speaker.change(tMs, hz);
   },
+  stageRunning(running) {
+    state.stageRunning = running;
+  },
   driveMounted(error) {
     state.driveLasting = !error;
     if (error) {
@@ -160,6 +164,14 @@ const bridge = {
     show(messages.ended);
   },
 };
+
+// Closing the tab, reloading it or leaving the page while a quiz stage
+// runs: the browser's own prompt asks first (its words are the browser's).
+window.addEventListener('beforeunload', (ev) => {
+  if (!state.stageRunning || state.stopped) return;
+  ev.preventDefault();
+  ev.returnValue = '';
+});
 
 function send(codes) {
   speaker.start();

@@ -433,6 +433,30 @@ test('while a name is typed, every key of the Persian layout types what the prog
   await named.close();
 });
 
+test('closing the tab while a quiz stage runs asks first with the browser\'s own prompt; at the menu it closes at once', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  // The page's answer to the browser's beforeunload: cancelled, the browser
+  // asks its own question (headless, it shows none).
+  const asks = () => page.evaluate(() => {
+    const ev = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(ev);
+    return ev.defaultPrevented;
+  });
+  assert.equal(await asks(), false, 'the main menu: no stage');
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter', 'KeyA', 'KeyB', 'KeyC', 'KeyD', 'KeyE',
+    'Enter', 'Space']);
+  await idle(page);
+  assert.equal(await page.evaluate(() => window.talo.stageRunning), true, 'a card of the first stage');
+  assert.equal(await asks(), true, 'a card of the first stage');
+  // Esc leaves the quiz (its advice first): nothing more to lose.
+  await press(page, ['Escape']);
+  await idle(page);
+  assert.equal(await asks(), false, 'after Esc');
+  assertNoProblems(page);
+  await context.close();
+});
+
 test('blinking characters and the cursor follow the VGA frame counts', async () => {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();

@@ -1,22 +1,29 @@
 #!/usr/bin/env bash
+# The real program on a desktop (Xvfb with openbox) and in tmux.
+#
 # Every key of the standard Persian keyboard (the X layout "ir", both
 # levels) typed into the name entry of the real program, in the window
 # (xdotool under Xvfb with openbox: the layout alone, and us,ir switched in
 # the middle of a name) and in the terminal (tmux, the layout's characters
 # as UTF-8): the keys the program reads (its --record) must be those the
 # program's own key table gives for each character, the same in both.
+#
+# The window's close (Alt+F4) during a quiz stage asks in a system dialog:
+# Stay keeps the program, Leave ends it; and a refusal at start without a
+# terminal shows its words in a system dialog as well as on standard error.
+#
 # Skips (77) when a tool is missing (tools/setup.sh installs them).
-#   tests/persian_layout_test.sh OUT_DIR   (the folder of TALO.EXE)
+#   tests/desktop_session_test.sh OUT_DIR   (the folder of TALO.EXE)
 set -u
 out=$(cd "$1" && pwd)
 for tool in Xvfb openbox xdotool setxkbmap tmux; do
   if ! command -v "$tool" > /dev/null 2>&1; then
-    echo "persian_layout_test: $tool is not installed; skipped" >&2
+    echo "desktop_session_test: $tool is not installed; skipped" >&2
     exit 77
   fi
 done
 if [ ! -f /usr/share/X11/xkb/symbols/ir ]; then
-  echo "persian_layout_test: the X layout ir (xkb-data) is not installed; skipped" >&2
+  echo "desktop_session_test: the X layout ir (xkb-data) is not installed; skipped" >&2
   exit 77
 fi
 
@@ -128,6 +135,78 @@ stop_window
 printf '%s\n' 97 57 109 104 103 105 32 108 109 122 104 107 32 118 125 100 104 41 97 40 > "$work/want_switch"
 check "$work/rec_switch" "$work/want_switch" "the window, us,ir switched in the middle of the name"
 setxkbmap us
+
+# ---- The dialogs -------------------------------------------------------------
+# Waits for the active window to be one whose title (_NET_WM_NAME, as the
+# window manager shows it) holds $1; its id on standard output.
+window_named() {
+  local w
+  for _ in $(seq 50); do
+    w=$(xdotool getactivewindow 2> /dev/null)
+    if [ -n "$w" ] && xprop -id "$w" _NET_WM_NAME 2> /dev/null | grep -q "$1"; then
+      echo "$w"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+alive() { kill -0 "$talo_pid" 2> /dev/null; }
+
+# Alt+F4 on a card of the first stage: the dialog; Enter is Stay.
+start_window "$work/rec_close"
+xdotool key a b c d e Return
+sleep 1
+xdotool key space
+sleep 1
+xdotool key alt+F4
+if dialog=$(window_named "این مرحله"); then
+  echo "ok: closing during a stage asks"
+  import -window root "$work/close.png" 2> /dev/null
+  xdotool key Return
+  sleep 1
+  if alive; then echo "ok: Stay keeps the program"; else echo "FAIL: Stay ended the program"; failures=$((failures + 1)); fi
+  xdotool key alt+F4
+  dialog=$(window_named "این مرحله")
+  eval "$(xdotool getwindowgeometry --shell "$dialog")"
+  # Leave: the right-hand one of the two buttons at the dialog's foot.
+  xdotool mousemove $((X + WIDTH * 7 / 10)) $((Y + HEIGHT / 2)) click 1
+  sleep 1.5
+  if alive; then echo "FAIL: Leave did not end the program"; failures=$((failures + 1)); else echo "ok: Leave ends it"; fi
+else
+  echo "FAIL: no dialog when the window was closed during a stage"
+  failures=$((failures + 1))
+fi
+stop_window
+
+# Alt+F4 at the main menu closes at once.
+start_window "$work/rec_menu"
+xdotool key Escape Escape
+sleep 0.5
+xdotool key alt+F4
+sleep 1.5
+if alive; then echo "FAIL: the window did not close at the menu"; failures=$((failures + 1)); else echo "ok: no stage, no question"; fi
+stop_window
+
+# A refusal at start without a terminal: the words in a dialog too.
+(cd "$out" && SDL_AUDIODRIVER=dummy exec ./TALO.EXE --drive-c=/proc < /dev/null 2> "$work/refusal") &
+talo_pid=$!
+if window_named "TALO" > /dev/null; then
+  xdotool key Return
+  wait "$talo_pid"
+  status=$?
+  talo_pid=""
+  if [ "$status" = 2 ] && grep -q "cannot be written: /proc" "$work/refusal"; then
+    echo "ok: a refusal at start shows its dialog and its words on standard error"
+  else
+    echo "FAIL: the refusal: status $status, standard error:"
+    cat "$work/refusal"
+    failures=$((failures + 1))
+  fi
+else
+  echo "FAIL: no dialog for a refusal at start without a terminal"
+  failures=$((failures + 1))
+fi
 
 # ---- The terminal -----------------------------------------------------------
 chars=""
