@@ -15,7 +15,7 @@ tests=()
 [ -f "$here/build/CMakeCache.txt" ] || tests=(-DTALO_TESTS=OFF -DTALO_WERROR=OFF)
 # Only what a run needs: the program, its content file and the register tool.
 if ! { cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${tests[@]}" &&
-       cmake --build "$here/build" -j"$(nproc)" --target talo_exe velor_txt talo-register; } >"$log" 2>&1; then
+       cmake --build "$here/build" -j"$(nproc)" --target talo_exe velor_txt talo-register talo-class talo_report; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run.sh: the build failed (its messages are above, and in $log)" >&2
   exit 1

@@ -4,21 +4,23 @@
 // the same cells.
 #pragma once
 
+#include "kit/colours.h"
+
 namespace emblem {
 
 inline constexpr int col = 61;
 inline constexpr int row = 5;
-inline constexpr int fg = 14;  // yellow
+inline constexpr talo::Colour fg = talo::yellow;
 
 struct Line {
   const char* bytes;  // 9 display bytes
-  int bg;
+  talo::Colour bg;
 };
 
 inline constexpr Line lines[3] = {
-    {"\x81\x82\x83\x81\x82\x83\x81\x82\x83", 2},
-    {"   \x87\x88\x89   ", 7},
-    {"\x84\x85\x86\x84\x85\x86\x84\x85\x86", 4},
+    {"\x81\x82\x83\x81\x82\x83\x81\x82\x83", talo::green},
+    {"   \x87\x88\x89   ", talo::light_grey},
+    {"\x84\x85\x86\x84\x85\x86\x84\x85\x86", talo::red},
 };
 
 }  // namespace emblem

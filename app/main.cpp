@@ -9,9 +9,11 @@
 
 #include "app/emblem.h"
 #include "formats/layout.h"
+#include "formats/program_files.h"
 #include "kit/captions.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -23,7 +25,6 @@ using namespace pf;
 
 namespace {
 constexpr const char* program_file = "talo.exe";
-constexpr const char* font_program_file = "C:\\DOS\\TALO.TMP\\QLX.COM";
 constexpr const char* font_command = "C:\\DOS\\TALO.TMP\\qlx.com > nul";
 
 // Opening animation: one tone per step of the growing box.
@@ -34,6 +35,25 @@ constexpr int exit_key = 500;  // the value of a that ends the menu
 constexpr int first_row = main_menu_row(main_menu_guide);
 constexpr int last_row = main_menu_row(main_menu_leave);
 constexpr int caption_cells = 14;
+
+// The backdrop: the top half of the screen filled (the outer box reaches
+// past every edge), then copied to the bottom half.
+constexpr Rect backdrop_box{0, 0, screen_cols + 1, 14};
+constexpr Rect top_half{1, 1, screen_cols, 13}, bottom_half{1, 14, screen_cols, screen_rows};
+
+// The main window: a yellow frame on the cyan box that the opening animation
+// leaves, with a blue panel in its middle and the emblem's shadow, drawn by
+// hand, beside the captions.
+constexpr Rect main_window_box{7, 1, 75, 24};
+const Panel main_panel{.name = "the main window's panel",
+                       .box = {15, 6, 50, 20},
+                       .fill = blue,
+                       .frame = light_cyan,
+                       .shadow = Shadow{.on = cyan}};
+constexpr Rect emblem_side_shadow_box{59, 5, 61, 8}, emblem_bottom_shadow_box{59, 7, 69, 9};
+
+// The notice of a missing file, alone on a black screen.
+constexpr Rect notice_box{15, 7, 65, 17};
 
 
 bool content_file_accepted() {
@@ -86,13 +106,13 @@ void seed_results_file() {
 }
 
 void draw_backdrop() {
-  tb(0);
+  tb(black);
   con_clear();
-  tc(15);
+  tc(white);
   bla[0] = static_cast<char>(0xB6);
-  pan(0, 0, 81, 14);
-  con_save(1, 1, 80, 13, nama);
-  con_restore(1, 14, 80, 25, nama);
+  pan(backdrop_box);
+  nama.save(top_half, "the backdrop");
+  nama.restore(bottom_half);
 }
 
 // A box grows out of the middle of the backdrop in seven steps, each with
@@ -100,11 +120,11 @@ void draw_backdrop() {
 void opening_animation() {
   int left = 37, top = 7, right = 45, bottom = 18;
   while (left > 2) {
-    tc(8);
-    tb(3);
+    tc(shadow_colour);
+    tb(cyan);
     bla[0] = ' ';
     pan(left, top, right, bottom);
-    tb(0);
+    tb(black);
     bla[0] = static_cast<char>(0xB6);
     pan(left - 2, top + 1, left + 1, bottom + 1);
     pan(left - 2, bottom - 1, right - 2, bottom + 1);
@@ -119,51 +139,46 @@ void opening_animation() {
 
 // Caption entry of the main menu at its column on the given row.
 void draw_caption(int entry, int row, int background) {
-  tc(14);
+  tc(yellow);
   tb(background);
   put_at(main_menu_col, row, str[entry]);
 }
 
 void draw_main_window() {
-  tc(14);
-  tb(3);
-  panj(7, 1, 75, 24);
+  tc(yellow);
+  tb(cyan);
+  panj(main_window_box);
 
   for (int entry = 0; entry < main_menu_entries; ++entry) {
-    draw_caption(entry, main_menu_row(entry), entry == 0 ? nv : 1);
-    tc(8);
-    tb(3);
+    draw_caption(entry, main_menu_row(entry), entry == 0 ? nv : int{blue});
+    tc(shadow_colour);
+    tb(cyan);
     saye(main_menu_col, main_menu_row(entry), caption_cells);
   }
 
-  tc(1);
-  tb(3);
+  tc(blue);
+  tb(cyan);
   put_at(19, 3, txt::title_line);
 
-  tb(1);
-  pan(15, 6, 50, 20);
-  tc(11);
-  panj(15, 6, 50, 20);
-  tc(10);
+  main_panel.open_unshaded();
+  tc(light_green);
   put_at(24, 10, txt::panel_line1);
   put_at(23, 13, txt::panel_line2);
   put_at(25, 16, txt::panel_line3);
-  tc(8);
-  tb(3);
-  say_nav(15, 6, 50, 20, false);
+  main_panel.cast_shadow();
 
   tc(emblem::fg);
   for (int i = 0; i < 3; ++i) {
     tb(emblem::lines[i].bg);
     put_at(emblem::col, emblem::row + i, emblem::lines[i].bytes);
   }
-  tc(8);
-  tb(3);
+  tc(shadow_colour);
+  tb(cyan);
   put_at(60, 5, "\xDC");
   bla[0] = static_cast<char>(0xDB);
-  pan(59, 5, 61, 8);
+  pan(emblem_side_shadow_box);
   bla[0] = static_cast<char>(0xDF);
-  pan(59, 7, 69, 9);
+  pan(emblem_bottom_shadow_box);
   bla[0] = ' ';
 
   // The footer text in three pieces, the first (its right-hand end, read
@@ -177,22 +192,26 @@ void draw_main_window() {
   nmed[3] = static_cast<char>(0x90);
   std::memcpy(nmed + 4, nmad + 6, 7);
   nmed[11] = '\0';
-  tc(15);
-  tb(3);
+  tc(white);
+  tb(cyan);
   put_at(59, 19, neda);
   put_at(61, 20, nmid);
   put_at(60, 21, nmed);
 
-  tc(14);
-  tb(3);
+  tc(yellow);
+  tb(cyan);
   put_at(15, 21, txt::version_caption);
 
   st = first_row;
   xx = main_menu_guide;
 }
 
-// The flash saves up to column 74 and blanks up to 72.
-void flash_caption() { press_caption(main_menu_col, st, 74, 72, 3, 5, 14, str[xx], flash_ms, flash_ms); }
+// The flash saves the caption and its shadow, up to column 74, and blanks
+// up to 72.
+void flash_caption() {
+  press_caption(main_menu_col, st, main_menu_col + caption_cells + 1, main_menu_col + caption_cells - 1, cyan, magenta,
+                yellow, str[xx], flash_ms, flash_ms);
+}
 
 // The screen of a main menu entry.  The menu's cursor (so, st, xx) is the
 // menu's own: the screens move it as they need, and it is put back on the
@@ -211,7 +230,7 @@ void open_entry(int entry) {
   xx = static_cast<i16>(entry);
   if (entry == main_menu_subjects) {
     con_goto(main_menu_col, st);
-    tc(14);
+    tc(yellow);
   }
 }
 
@@ -223,8 +242,8 @@ void main_menu() {
       flash_caption();
       if (st < last_row) open_entry(xx);
       if (st == last_row && a == key_enter) {
-        tb(0);
-        tc(7);
+        tb(black);
+        tc(light_grey);
         con_clear();
         a = exit_key;
       }
@@ -241,11 +260,11 @@ void main_menu() {
 
 int ebteda() {
   con_cursor_hidden();
-  tb(0);
+  tb(black);
   con_clear();
-  tc(15);
-  tb(1);
-  pan(15, 7, 65, 17);
+  tc(white);
+  tb(blue);
+  pan(notice_box);
   put_at(24, 12, it == 0 ? txt::notice_content : txt::notice_program);
   return 0;
 }
@@ -253,17 +272,20 @@ int ebteda() {
 int fon_t() {
   stem = file_open("TALO.EXE", Mode::read);
   if (!stem) return 0;
+  // The font program passes through the viewer's save buffer, which is
+  // free at start-up and sized for it.
+  unsigned char* program = buff.claim(font_program_bytes, "the font program");
   bool got = false;
   if (file_seek_end(stem)) {
     ll = file_tell(stem) - font_program_bytes;
-    got = ll >= 0 && file_seek(stem, ll) && file_read(stem, buff, font_program_bytes) == font_program_bytes;
+    got = ll >= 0 && file_seek(stem, ll) && file_read(stem, program, font_program_bytes) == font_program_bytes;
   }
   file_close(stem);
   stem = nullptr;
-  if (!got) return 0;
   // Whole or not at all: a start cut short never leaves a short font
   // program that later starts would keep.
-  file_write_whole(font_program_file, buff, font_program_bytes);
+  if (got) file_write_whole(font_program_file, program, font_program_bytes);
+  buff.release();
   return 0;
 }
 
@@ -338,7 +360,7 @@ int main() {
   draw_main_window();
   main_menu();
 
-  tc(7);
+  tc(light_grey);
   con_cursor_underline();
   return 0;
 }

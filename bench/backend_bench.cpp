@@ -16,9 +16,14 @@
 //                                     one of chimes 1 to 5, then six times
 //                                     a key read, a screen and the click;
 //                                     measured as tones
+//   backend_bench window-phases      the window's start-up, call by call as
+//                                     the window backend makes them: the
+//                                     video subsystem, the window, its first
+//                                     picture, the sound device
 //   backend_bench quiz N [OPTIONS]    N runs of the program in this process
 //                                     (a whole quiz with --keys), each
-//                                     timed from start to end
+//                                     timed from start to end, on the
+//                                     clock and in the process's CPU time
 //
 // Both print one result line a measurement.
 #include <algorithm>
@@ -31,7 +36,15 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <time.h>
 #include <vector>
+
+#ifdef TALO_WITH_WINDOW
+#include <SDL2/SDL.h>
+
+#include "platform/audio_sdl.h"
+#endif
 
 #include "app/main.h"
 #include "kit/sound.h"
@@ -47,6 +60,17 @@ constexpr int rest_ms = 300;  // between sequences: longer than the runtime keep
 constexpr int samples_per_ms = 48;  // the speaker renders at 48 kHz
 
 std::int64_t now_us() { return pf::steady_us(); }
+
+// CPU time of the process (user and system, every thread) in microseconds.
+std::int64_t cpu_us() {
+  timespec t{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return std::int64_t{t.tv_sec} * 1'000'000 + t.tv_nsec / 1000;
+}
+
+// The probes that read no key end this way: a program that returns before
+// its first key read leaves its screen until a key, as at a failed start.
+constexpr char probe_done[] = "probe done";
 
 int sequences = 0;
 std::vector<double> sequence_errors_us;
@@ -71,7 +95,7 @@ int waits_program() {
     sequence_errors_us.push_back(static_cast<double>(prev - t0 - steps * step_ms * 1000));
     std::this_thread::sleep_for(std::chrono::milliseconds(rest_ms));
   }
-  return 0;
+  throw pf::ProgramEnd{probe_done};
 }
 
 struct Expect {
@@ -120,7 +144,7 @@ int tones_program() {
   run(t, 70);
   tone(600, 70);
   pause(200);
-  return 0;
+  throw pf::ProgramEnd{probe_done};
 }
 
 // A whole screen drawn, as a new window after a key does.
@@ -155,8 +179,50 @@ int keyed_tones_program() {
   return 0;
 }
 
+#ifdef TALO_WITH_WINDOW
+int window_phases() {
+  std::int64_t t = now_us();
+  const std::int64_t t0 = t;
+  auto mark = [&](const char* what) {
+    const std::int64_t n = now_us();
+    std::printf("window-phases: %-58s %6.2f ms\n", what, static_cast<double>(n - t) / 1000.0);
+    t = n;
+  };
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::printf("window-phases: no window: %s\n", SDL_GetError());
+    return 1;
+  }
+  mark("video subsystem (display connection, extensions, input)");
+  SDL_Rect usable{0, 0, 1280, 800};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  mark("the screen's usable bounds");
+  SDL_Window* w = SDL_CreateWindow("probe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+  mark("the window made, not shown");
+  SDL_ShowWindow(w);
+  mark("the window shown (mapped)");
+  SDL_Surface* surface = SDL_GetWindowSurface(w);
+  mark("its pixel surface");
+  SDL_FillRect(surface, nullptr, 0);
+  SDL_UpdateWindowSurface(w);
+  mark("a whole picture sent");
+  {
+    pf::audio::Output out(false, 50);
+    mark(out.playing() ? "the sound device opened" : "no sound device found");
+  }
+  t = now_us();
+  SDL_DestroyWindow(w);
+  SDL_Quit();
+  std::printf("window-phases: %-58s %6.2f ms\n", "in all, before the end", static_cast<double>(t - t0) / 1000.0);
+  return 0;
+}
+#endif
+
 int quiz_runs = 0;
-std::vector<double> quiz_run_ms;
+std::vector<double> quiz_run_ms, quiz_cpu_ms;
 
 double mean(const std::vector<double>& v) {
   double s = 0;
@@ -262,22 +328,28 @@ int main(int argc, char** argv) {
     if (status != 0) return status;
     return measure_disk_audio();
   }
+#ifdef TALO_WITH_WINDOW
+  if (argc >= 2 && !std::strcmp(argv[1], "window-phases")) return window_phases();
+#endif
   if (argc >= 3 && !std::strcmp(argv[1], "quiz")) {
     quiz_runs = std::max(2, std::atoi(argv[2]));
     for (int i = 0; i < quiz_runs; ++i) {
       talo::reset_program_state();
-      const std::int64_t t0 = now_us();
+      const std::int64_t t0 = now_us(), c0 = cpu_us();
       const int status = run_with(argc, argv, 3, talo::main);
       quiz_run_ms.push_back(static_cast<double>(now_us() - t0) / 1000.0);
+      quiz_cpu_ms.push_back(static_cast<double>(cpu_us() - c0) / 1000.0);
       if (status != 0) return status;
     }
     // The first run also pays for what stays (the loaded pages, the kept
     // folder listings): the later ones are the cost of one more quiz.
     const std::vector<double> later(quiz_run_ms.begin() + 1, quiz_run_ms.end());
-    std::printf("quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average\n", quiz_runs,
-                quiz_run_ms[0], mean(later));
+    const std::vector<double> later_cpu(quiz_cpu_ms.begin() + 1, quiz_cpu_ms.end());
+    std::printf("quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average, "
+                "CPU %.2f ms each\n", quiz_runs, quiz_run_ms[0], mean(later), mean(later_cpu));
     return 0;
   }
-  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | quiz N [OPTIONS]\n");
+  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | window-phases | "
+                       "quiz N [OPTIONS]\n");
   return 2;
 }

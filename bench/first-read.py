@@ -6,7 +6,9 @@
 Without --trace: the median in ms of RUNS runs of COMMAND to its end.
 With --trace: the median in ms from starting COMMAND to the first screen line
 of its trace, which COMMAND gets as --trace=FIFO (the first key read); the
-run is then ended.  --pty runs it on an 80 x 25 pseudo-terminal (a terminal
+run is then ended.  --clock adds, as a second figure, the median of the
+program's own clock in that line (from the backend's start), so that the
+difference is the time before the backend was ready.  --pty runs it on an 80 x 25 pseudo-terminal (a terminal
 backend), its output read and dropped."""
 import fcntl
 import os
@@ -25,6 +27,8 @@ runs, cwd = int(args[0]), args[1]
 rest = args[2:]
 use_pty = "--pty" in rest[: rest.index("--")]
 use_trace = "--trace" in rest[: rest.index("--")]
+use_clock = "--clock" in rest[: rest.index("--")]
+clocks = []
 command = rest[rest.index("--") + 1:]
 times = []
 folder = tempfile.mkdtemp()
@@ -62,6 +66,9 @@ for i in range(runs):
                 break
             data += chunk
         times.append((time.perf_counter() - t0) * 1000)
+        at = data.find(b'"ev":"screen","t":')
+        if at >= 0:
+            clocks.append(int(data[at + 18:data.index(b",", at + 18)]))
         p.send_signal(signal.SIGTERM)
         try:
             p.wait(5)
@@ -76,4 +83,7 @@ for i in range(runs):
     if master is not None:
         os.close(master)
 os.rmdir(folder)
-print(f"{statistics.median(times):.1f}")
+if use_clock:
+    print(f"{statistics.median(times):.1f} {statistics.median(clocks) if clocks else 0}")
+else:
+    print(f"{statistics.median(times):.1f}")

@@ -8,7 +8,12 @@
 #     the samples written;
 #  3. start-up: from starting TALO.EXE to its main menu (the first key
 #     read, seen as the first screen line of its trace, read from a FIFO),
-#     beyond the fixed waits of the start-up (the seven 20 ms tones).
+#     beyond the fixed waits of the start-up (the seven 20 ms tones);
+#  4. where the start-up goes: medians of 7 of the process to its first key
+#     read and of the program's own clock there (the difference is the time
+#     before the backend was ready), of --help (the process and its
+#     libraries) and of a headless run, and the window's start call by call
+#     (backend_bench window-phases).
 #
 # The window runs under its own Xvfb, the terminal in its own tmux.
 #   bench/timing.sh [BUILD_DIR]    (default: build)
@@ -99,3 +104,30 @@ start_headless() {
 startup window start_window
 startup terminal start_terminal
 startup headless start_headless
+
+echo "== start-up: where it goes (medians of 7)"
+first_read="$root/bench/first-read.py"
+export DISPLAY=:$n
+mkdir -p "$work/S"
+for run in "window" "window --mute" "terminal" "terminal --mute" "headless"; do
+  set -- $run
+  if [ "$1" = terminal ]; then
+    r=$(env -u DISPLAY TERM=xterm-256color LANG=C.UTF-8 "$first_read" 7 "$build/out" --pty --trace --clock -- \
+      "$exe" --video=$run --drive-c="$work/S")
+  else
+    r=$("$first_read" 7 "$build/out" --trace --clock -- "$exe" --video=$run --drive-c="$work/S")
+  fi
+  set -- $r
+  printf '%-16s start to first key read %s ms; the program clock then %s ms; before the backend was ready %.1f ms\n' \
+    "$run:" "$1" "$2" "$(echo "$1 - $2" | bc -l)"
+done
+echo "--help (the process, its libraries, no backend): $("$first_read" 7 "$build/out" -- "$exe" --help) ms"
+for i in 1 2 3 4 5 6 7; do "$bench" window-phases 2> /dev/null; done | python3 -c '
+import re, statistics, sys
+phases = {}
+for line in sys.stdin:
+    m = re.match(r"window-phases: (.*?) +([0-9.]+) ms$", line.rstrip())
+    if m:
+        phases.setdefault(m.group(1), []).append(float(m.group(2)))
+for name, values in phases.items():
+    print(f"window: {name:58} median {statistics.median(values):6.2f} ms")'

@@ -9,6 +9,7 @@
 #include "formats/layout.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 
 namespace talo {
@@ -22,9 +23,10 @@ namespace {
 constexpr unsigned char natural_order_mark = 0xFD;
 constexpr unsigned char correct_mark = 0xFF;
 
-// The window's outer box: frame on columns 11 and 55, rows 5 and 21; its
-// shadow on column 10 and row 22.
-constexpr int box_left = 10, box_top = 4, box_right = 56, box_bottom = 22;
+// The window: frame on columns 11 and 55, rows 5 and 21; its shadow on
+// column 10 and row 22.  It lies under the curtain the browser opens with.
+const Panel browser_panel{
+    .name = "the question browser", .box = {10, 4, 56, 22}, .fill = blue, .frame = yellow, .shadow = Shadow{.on = cyan}};
 
 // The 15 lines of a page on rows 6 to 20 from column 12; the questions on
 // rows 6, 11 and 16, their numbers at column 52 of those rows.
@@ -34,7 +36,7 @@ constexpr int per_page = 3;
 constexpr int number_col = 52;
 constexpr const char* number_blanks = "   ";  // columns 52 to 54
 
-constexpr int line_fg = 15, correct_fg = 13, number_fg = 11;
+constexpr Colour line_fg = white, correct_fg = light_magenta, number_fg = light_cyan;
 }  // namespace
 
 int nm_so() {
@@ -73,14 +75,8 @@ int nm_so() {
 
 int nma_soa() {
   ker_1();
-  tb(1);
-  pan(box_left, box_top, box_right, box_bottom);
-  tc(14);
-  panj(box_left, box_top, box_right, box_bottom);
-  tc(8);
-  tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom, false);
-  tb(1);
+  browser_panel.open();
+  tb(blue);
 
   l = questions_at;
   u = 0;
@@ -97,7 +93,7 @@ int nma_soa() {
     }
   } while (a != key_esc);
   ker_ker();
-  tc(14);
+  tc(yellow);
   a = 0;  // the Esc that closed the browser is not the main menu's
   return 0;
 }

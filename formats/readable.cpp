@@ -123,4 +123,44 @@ std::string trimmed(std::string_view s) {
   return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
 }
 
+std::string echoed(std::string_view input) {
+  std::string out;
+  int chars = 0;
+  std::size_t i = 0;
+  auto escape = [&](unsigned char b) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  };
+  for (; i < input.size() && chars < echo_max_chars; ++chars) {
+    const auto b = static_cast<unsigned char>(input[i]);
+    if (b < 0x80) {
+      if (b < 0x20 || b == 0x7F) escape(b);
+      else out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence of a character from U+00A0 on, or a byte escaped.
+    const int length = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    char32_t c = length == 4 ? b & 7u : length == 3 ? b & 15u : b & 31u;
+    bool whole = length > 0 && i + static_cast<std::size_t>(length) <= input.size();
+    for (int k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(input[i + static_cast<std::size_t>(k)]);
+      whole = (next & 0xC0) == 0x80;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    const char32_t least = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0xA0;
+    if (!whole || c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+      escape(b);
+      ++i;
+      continue;
+    }
+    out.append(input.substr(i, static_cast<std::size_t>(length)));
+    i += static_cast<std::size_t>(length);
+  }
+  if (i < input.size()) out += "...";
+  return out;
+}
+
 }  // namespace formats

@@ -23,4 +23,11 @@ std::string utf8(char32_t c);
 // A text without the blanks at either end.
 std::string trimmed(std::string_view s);
 
+// Outside input quoted back in a message (a settings line, a key-script
+// word): at most echo_max_chars characters, "..." after a longer one;
+// control bytes, the C1 controls and bytes that are no UTF-8 written as
+// \xNN, so that nothing of it acts on a terminal.
+inline constexpr int echo_max_chars = 80;
+std::string echoed(std::string_view input);
+
 }  // namespace formats

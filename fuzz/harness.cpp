@@ -111,17 +111,23 @@ std::string absolute_lower(const char* path) {
   return lower(p.lexically_normal().string());
 }
 
+// The font program is written under a temporary name of its own
+// (QLX.COM.XXXXXX) and renamed into place.
+bool font_program_temporary(const std::string& p) {
+  const std::string stem = watch().qlx_path + ".";
+  return p.size() == stem.size() + 6 && p.compare(0, stem.size(), stem) == 0;
+}
+
 int watch_open(const char* path, int flags, mode_t mode) {
   Watch& w = watch();
   const std::string p = absolute_lower(path);
   const bool writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
-  // The font program is written under a staging name and renamed into place.
-  if (writes && p != w.results_path && p != w.qlx_path + ".part") fail("opened for writing: " + std::string(path));
+  if (writes && p != w.results_path && !font_program_temporary(p)) fail("opened for writing: " + std::string(path));
   if (p == w.results_path && (flags & O_TRUNC) && w.results_existed) {
     struct stat st {};
     if (::stat(path, &st) == 0 && st.st_size > 0) fail("the results file was emptied by an open");
   }
-  const int fd = ::open(path, flags, mode);
+  const int fd = pf::real_file_hooks().open(path, flags, mode);
   if (fd >= 0) w.open[fd] = OpenFile{p};
   return fd;
 }
@@ -162,16 +168,16 @@ int watch_ftruncate(int, off_t) { fail("a file was cut back: only a failed write
 
 int watch_rename(const char* from, const char* to) {
   Watch& w = watch();
-  if (absolute_lower(from) != w.qlx_path + ".part" || absolute_lower(to) != w.qlx_path)
+  if (!font_program_temporary(absolute_lower(from)) || absolute_lower(to) != w.qlx_path)
     fail(std::string("renamed ") + from + " to " + to);
-  return ::rename(from, to);
+  return pf::real_file_hooks().rename(from, to);
 }
 
 int watch_mkdir(const char* path, mode_t mode) {
   Watch& w = watch();
   const std::string p = absolute_lower(path);
   if (p != w.dos_path && p != w.tmp_path) fail("made a folder: " + std::string(path));
-  return ::mkdir(path, mode);
+  return pf::real_file_hooks().mkdir(path, mode);
 }
 
 // ---- The backend ------------------------------------------------------------

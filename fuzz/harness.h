@@ -10,7 +10,7 @@
 //     20) or the three preset records at 0, never truncated, and every
 //     byte outside those writes as it was;
 //   - nothing made or written but the folders C:\DOS and C:\DOS\TALO.TMP,
-//     the results file and QLX.COM (written as QLX.COM.part and renamed
+//     the results file and QLX.COM (written as QLX.COM.XXXXXX and renamed
 //     into place, nothing else renamed), and QLX.COM, when written, the
 //     font program;
 //   - the current folder byte for byte as it was.

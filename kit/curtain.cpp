@@ -1,3 +1,4 @@
+#include "kit/rect.h"
 #include "kit/sound.h"
 
 namespace talo {
@@ -7,11 +8,17 @@ CurtainState curtain_state;
 using namespace pf;
 
 namespace {
-// The curtain area: columns 9..58 (50 strips), rows 4..22.
-constexpr int first_col = 9;
-constexpr int top_row = 4;
-constexpr int bottom_row = 22;
-constexpr int strips = 50;
+// The curtain area: columns 9..58 (50 strips), rows 4..22.  Each strip has
+// a row of bufer to itself; the curtain is not a window and has no holder,
+// since a quiz menu closed with Esc leaves its strips unswept.
+constexpr Rect area{9, 4, 58, 22};
+constexpr int first_col = area.left;
+constexpr int top_row = area.top;
+constexpr int bottom_row = area.bottom;
+constexpr int strips = area.width();
+static_assert(strips <= static_cast<int>(sizeof bufer / sizeof bufer[0]), "a row of bufer for every strip");
+static_assert(Rect{first_col, top_row, first_col, bottom_row}.saved_bytes() <= static_cast<int>(sizeof bufer[0]),
+              "a strip fits its row of bufer");
 
 // Sweep timings, fixed per step so that every machine shows the same speed.
 constexpr int sweep_step_ms = 6;      // left to right and right to left: 50 x 6 ms

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kit/captions.h"
+#include "kit/colours.h"
 #include "kit/state.h"
 #include "texts/kit.h"
 
@@ -83,7 +84,7 @@ int say_nav(int x, int y, int x1, int y1, bool over_end_dialog) {
     // Over the end-of-quiz dialog the bottom row is drawn on blue with its
     // own character, and the background stays blue.
     bla[0] = static_cast<char>(0xD8);
-    tb(1);
+    tb(blue);
   } else {
     bla[0] = static_cast<char>(0xDF);
   }
@@ -105,14 +106,15 @@ void put_num(int col, int row, long n) {
 
 void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg, int highlight_bg, int fg,
                    const char* text, int pressed_ms, int released_ms) {
-  con_save(col - 1, row, saved_to, row + 1, bufff);
+  const Rect saved{col - 1, row, saved_to, row + 1};
+  bufff.save(saved, "the pressed caption");
   tb(panel_bg);
   pan(col - 2, row - 1, blanked_to + 1, row + 2);
   tb(highlight_bg);
   tc(fg);
   put_at(col - 1, row, text);
   wait_ms(pressed_ms);
-  con_restore(col - 1, row, saved_to, row + 1, bufff);
+  bufff.restore(saved);
   wait_ms(released_ms);
 }
 

@@ -2,6 +2,7 @@
 
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "texts/kit.h"
 
@@ -10,6 +11,9 @@ namespace talo {
 using namespace pf;
 
 namespace {
+const Panel pitch_dialog{
+    .name = "the pitch dialog", .box = {14, 6, 54, 18}, .buffer = &kuf, .fill = magenta, .frame = light_green};
+
 // The bar starts at column 22 of row 15; its end column is 22 + f.
 constexpr int bar_col = 22;
 constexpr int bar_row = 15;
@@ -24,17 +28,13 @@ void build_bar() {
 }  // namespace
 
 int sonnd() {
-  con_save(14, 6, 54, 18, kuf);
-  tb(5);
-  pan(14, 6, 54, 18);
-  tc(10);
-  panj(14, 6, 54, 18);
-  tc(15);
+  pitch_dialog.open();
+  tc(white);
   put_at(22, 9, txt::pitch_title);
-  tc(11);
+  tc(light_cyan);
   put_at(21, 11, txt::pitch_scale);
 
-  tc(14);
+  tc(yellow);
   so = static_cast<i16>(bar_col + std::strlen(blook));
   put_num(so - 1, value_row, f);
   put_at(bar_col, bar_row, blook);
@@ -60,10 +60,10 @@ int sonnd() {
   } while (a != key_enter && a != key_esc);
 
   a = 0;
-  con_restore(14, 6, 54, 18, kuf);
+  pitch_dialog.close();
   bla[0] = ' ';
   con_cursor_hidden();
-  tb(1);
+  tb(blue);
   return 0;
 }
 

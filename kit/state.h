@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "kit/save_buffer.h"
 #include "platform/platform.h"
 
 namespace talo {
@@ -43,15 +44,16 @@ struct KitState {
   char blank[100] = "";
   i16 x3 = 0;
 
-  // Save buffers; a buffer is shared by windows that are never open together.
-  unsigned char nama[2500] = {};
-  unsigned char bufff[2500] = {};
-  unsigned char buff[pf::font_program_bytes] = {};
-  unsigned char bufu[2500] = {};
-  unsigned char kuf[3000] = {};
-  unsigned char worro[2500] = {};
-  unsigned char worrod[2500] = {};
-  unsigned char buuf[40] = {};
+  // Save buffers (kit/save_buffer.h); a buffer is shared by windows that are
+  // never open together.
+  SaveBufferOf<2500> nama{"nama"};
+  SaveBufferOf<2500> bufff{"bufff"};
+  SaveBufferOf<pf::font_program_bytes> buff{"buff"};
+  SaveBufferOf<2500> bufu{"bufu"};
+  SaveBufferOf<3000> kuf{"kuf"};
+  SaveBufferOf<2500> worro{"worro"};
+  SaveBufferOf<2500> worrod{"worrod"};
+  SaveBufferOf<40> buuf{"buuf"};
 
   // Menu highlight and the last key, shared by all menus and grids.
   i16 so = main_menu_col, st = main_menu_row(0), xx = 0;

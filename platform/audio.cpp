@@ -90,9 +90,15 @@ void Speaker::render(std::int16_t* out, int n) {
   }
 }
 
-std::int64_t Timeline::stamp(std::int64_t t_ms, std::int64_t rendered, int hz) {
+std::int64_t Timeline::stamp(std::int64_t t_ms, std::int64_t rendered, int hz, bool after_pause) {
   const bool starts_sound = !sounding_ && hz != 0;
   sounding_ = hz != 0;
+  if (starts_sound && !after_pause && anchored_ && last_ >= rendered + guard_) {
+    // Off and on again at one instant of the program's: the sound goes on
+    // from where it stopped, and the change there is one of pitch.
+    anchor(t_ms, last_);
+    return last_;
+  }
   return place(t_ms, rendered, starts_sound);
 }
 

@@ -88,38 +88,48 @@ class Speaker {
 // between changes are exact.  The anchor is set so that a change lands
 // `latency` samples after what is rendered.  The device's clock never runs
 // at exactly the program's rate, so the lead of the changes over the
-// renderer wanders; it is brought back only where the speaker is silent:
+// renderer wanders; it is brought back only in a silence that the program
+// makes, the speaker off and a pause (a wait, a key waited for) before the
+// next sound:
 //
-//   - at a change that starts a sound after a silence, a lead more than
-//     `tolerance` short of the latency is put back on it by lengthening the
-//     silence; one more than twice that beyond it (which costs only
-//     latency, and which a device's start can leave) by shortening the
-//     silence to no less than half of it (what is left waits for the next
-//     silence);
+//   - at the change that ends such a silence, a lead more than `tolerance`
+//     short of the latency is put back on it by lengthening the silence;
+//     one more than twice that beyond it (which costs only latency, and
+//     which a device's start can leave) by shortening the silence to no
+//     less than half of it (what is left waits for the next silence);
 //   - there too, a lead past latency + slack (the renderer stalled) is put
 //     back whole, keeping the silence only as long as the changes' order
 //     allows;
+//   - a sound that starts again with no pause since the speaker went off
+//     (only drawing or a key found queued between, no time at all on the
+//     program's own clock) goes on at the sample where the sound stopped:
+//     the run of sound has no gap, and the time the process took there
+//     comes off the lead, to be put back in the next silence;
 //   - inside a run of sound nothing moves, unless a change would land
 //     before what is already rendered (the process was held up longer than
 //     the latency): then the anchor is set again, as nothing else can be
 //     done.
 //
 // So the lead stays within latency - tolerance and latency + 2 tolerance,
-// give or take the drift of the longest run of sound, however long the
-// program runs.
+// give or take the drift of the longest run of sound and the time taken
+// inside it, however long the program runs.
 class Timeline {
  public:
   // latency: how far ahead of the rendered position a change lands;
   // slack: how far further ahead it may be before it is reset whole;
   // tolerance: how far short of the latency it may fall (twice that beyond
-  // it) before a silence absorbs the difference.
-  Timeline(int latency_samples, int slack_samples, int tolerance_samples)
-      : latency_(latency_samples), slack_(slack_samples), tolerance_(tolerance_samples) {}
+  // it) before a silence absorbs the difference; guard: how far ahead of
+  // the device's position the end of a sound must still be for a sound to
+  // go on from it (what the renderer may already have rendered beyond that
+  // position, and the fade before the end).
+  Timeline(int latency_samples, int slack_samples, int tolerance_samples, int guard_samples = 0)
+      : latency_(latency_samples), slack_(slack_samples), tolerance_(tolerance_samples), guard_(guard_samples) {}
   Timeline(int latency_samples, int slack_samples) : Timeline(latency_samples, slack_samples, slack_samples) {}
 
   // The stamp of a change to hz (0: off) at program time t_ms, given the
-  // device's position now (DevicePosition).
-  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered, int hz);
+  // device's position now (DevicePosition); after_pause: the program paused
+  // since the change before (ChangeTime).
+  std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered, int hz, bool after_pause = true);
   // The same for a change that may start a sound after a silence.
   std::int64_t stamp(std::int64_t t_ms, std::int64_t rendered) { return place(t_ms, rendered, true); }
 
@@ -131,7 +141,7 @@ class Timeline {
     anchor_sample_ = sample;
   }
 
-  int latency_, slack_, tolerance_;
+  int latency_, slack_, tolerance_, guard_;
   bool anchored_ = false;
   bool sounding_ = false;  // the last change switched a sound on
   std::int64_t anchor_ms_ = 0, anchor_sample_ = 0;
@@ -173,11 +183,20 @@ class DevicePosition {
   std::int64_t rendered_ = 0;
 };
 
+// A speaker change on the program's clock, for Timeline::stamp.
+struct ChangeTime {
+  std::int64_t t_ms;
+  // The program paused (waited, or waited for a key) since the change
+  // before: a sound that starts here ends a silence of the program's own.
+  bool after_pause;
+};
+
 // The program's clock time of a speaker change.  The runtime reports a
 // change at the clock's reading, which after a wait is the wait's deadline
 // plus however late the process woke; a change that follows a wait (within
 // snap_ms of its deadline, before the next key read) is put on the
-// deadline, as the program meant it.
+// deadline, as the program meant it.  It also tells whether the program
+// paused since the change before.
 class ChangeTimes {
  public:
   // As far as the runtime keeps a running deadline across consecutive
@@ -185,17 +204,29 @@ class ChangeTimes {
   static constexpr std::int64_t snap_ms = 250;
 
   void waited(std::int64_t deadline_ms) {
+    if (deadline_ms > last_ms_) paused_ = true;
     deadline_ = deadline_ms;
     valid_ = true;
   }
+  // The program waited for a key that had not been typed yet.
+  void key_waited() { paused_ = true; }
   void key_read() { valid_ = false; }
   std::int64_t at(std::int64_t t_ms) const {
     return valid_ && t_ms >= deadline_ && t_ms - deadline_ <= snap_ms ? deadline_ : t_ms;
   }
+  // A change reported at t_ms.
+  ChangeTime change(std::int64_t t_ms) {
+    const ChangeTime c{at(t_ms), paused_};
+    paused_ = false;
+    last_ms_ = c.t_ms;
+    return c;
+  }
 
  private:
   bool valid_ = false;
+  bool paused_ = true;  // nothing has sounded yet
   std::int64_t deadline_ = 0;
+  std::int64_t last_ms_ = 0;
 };
 
 }  // namespace pf::audio

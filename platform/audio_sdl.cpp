@@ -117,10 +117,10 @@ Output::~Output() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void Output::change(std::int64_t t_ms, int hz) {
+void Output::change(ChangeTime c, int hz) {
   if (!dev_) return;
   SDL_LockAudioDevice(dev_);
-  speaker_.push({timeline_.stamp(t_ms, device_.at(steady_us()), speaker_.sounds(hz) ? hz : 0), hz});
+  speaker_.push({timeline_.stamp(c.t_ms, device_.at(steady_us()), speaker_.sounds(hz) ? hz : 0, c.after_pause), hz});
   SDL_UnlockAudioDevice(dev_);
 }
 

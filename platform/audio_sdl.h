@@ -19,10 +19,12 @@ class Output {
   // a hundred times a second while the device runs, and drivers that pace
   // themselves in whole milliseconds keep real time.
   static constexpr int chunk_samples = 480;
-  // Changes land this far ahead of the rendered samples: three chunks,
-  // so that a change made just before the audio thread renders the next
-  // chunk still lands in a chunk not rendered yet.
-  static constexpr int latency_samples = 3 * chunk_samples;
+  // Changes land this far ahead of the rendered samples: five chunks, so
+  // that a change made just before the audio thread renders the next chunk
+  // still lands in a chunk not rendered yet, and a run of sound that goes
+  // on over key reads and drawing (see Timeline) still has a chunk to
+  // spare at its end on a device 2 % fast.
+  static constexpr int latency_samples = 5 * chunk_samples;
   // The lead may grow by this much before it is put back whole in the next
   // silence: a late audio thread (a chunk or two) or a slow device start.
   static constexpr int slack_samples = 100 * samples_per_ms;
@@ -33,6 +35,11 @@ class Output {
   // of tones on a device 2 % fast still lands ahead of what is rendered.
   static constexpr int tolerance_samples = 5 * samples_per_ms;
 
+  // A sound goes on after an off with no pause only while that off is
+  // this far ahead of the device's position: the renderer may have taken a
+  // chunk beyond it, and fades out over the last ramp before an off.
+  static constexpr int guard_samples = chunk_samples + Speaker::ramp_samples;
+
   // Opens the default sound device unless mute; volume 0..100.
   Output(bool mute, int volume);
   ~Output();
@@ -41,8 +48,8 @@ class Output {
 
   bool playing() const { return dev_ != 0; }
 
-  // The speaker changes to hz (0: off) at t_ms on the program's clock.
-  void change(std::int64_t t_ms, int hz);
+  // The speaker changes to hz (0: off) at c.t_ms on the program's clock.
+  void change(ChangeTime c, int hz);
 
  private:
   static void SDLCALL callback(void* self, Uint8* stream, int len);
@@ -51,7 +58,7 @@ class Output {
   bool subsystem_ = false;
   Speaker speaker_;
   DevicePosition device_;
-  Timeline timeline_{latency_samples, slack_samples, tolerance_samples};
+  Timeline timeline_{latency_samples, slack_samples, tolerance_samples, guard_samples};
 };
 
 }  // namespace pf::audio

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "formats/codepage.h"
 #include "platform/runtime.h"
@@ -56,6 +58,11 @@ class Backend {
   // A quiz stage began or ended (set_stage_running): a backend that
   // closes on the user's word asks first while one runs.
   virtual void stage_running(bool running) { (void)running; }
+
+  // Something the user must know at once, a sentence without "talo: " (a
+  // result that could not be stored): standard error, unless the backend
+  // shows it otherwise; the run goes on.
+  virtual void notice(const std::string& text) { std::fprintf(stderr, "talo: %s\n", text.c_str()); }
 };
 
 // What the window and the terminal ask before they close while a quiz

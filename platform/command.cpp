@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/program_files.h"
 #include "platform/font.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -42,9 +43,6 @@ std::string com_name(const char* line) {
   return name;
 }
 
-// Where the program keeps its font program on drive C:.
-constexpr const char* font_program_name = "C:\\DOS\\TALO.TMP\\QLX.COM";
-
 // FNV-1a, 64 bits, of the font programs that earlier versions of this
 // program wrote: the same code with a table of fewer glyphs (before the
 // Latin digits of the key names).
@@ -59,15 +57,21 @@ std::uint64_t fnv1a(const unsigned char* p, int n) {
 }  // namespace
 
 void refresh_earlier_font_program() {
-  File* f = file_open(font_program_name, Mode::read);
+  File* f = file_open(font_program_file, Mode::read);
   if (!f) return;
   static unsigned char program[fontprog_bytes + 1];
   const int n = file_read(f, program, fontprog_bytes + 1);
   file_close(f);
+  // A copy of this version's font program cut short (a start killed while
+  // an older version wrote it in place, a full disk): whole again.
+  if (n < fontprog_bytes && std::memcmp(program, talo_fontprog, static_cast<std::size_t>(n)) == 0) {
+    file_write_whole(font_program_file, talo_fontprog, fontprog_bytes);
+    return;
+  }
   if (n != fontprog_bytes) return;
   const std::uint64_t h = fnv1a(program, n);
   for (const std::uint64_t earlier : earlier_font_programs)
-    if (h == earlier) file_write_whole(font_program_name, talo_fontprog, fontprog_bytes);
+    if (h == earlier) file_write_whole(font_program_file, talo_fontprog, fontprog_bytes);
 }
 
 void run_command(const char* line) {

@@ -11,4 +11,7 @@ void reset_console();
 // A trace line for a command-interpreter call.
 void trace_run(const char* line);
 
+// The errno of the file layer's last failed call (0: none yet).
+int last_file_error();
+
 }  // namespace pf

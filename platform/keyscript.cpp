@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "formats/readable.h"
 #include "platform/keycodes.h"
 
 namespace pf {
@@ -75,14 +76,14 @@ KeyScript parse_key_script(const std::string& text) {
         bool digits = token.size() <= 3;
         for (char d : token) digits = digits && std::isdigit(static_cast<unsigned char>(d));
         const int value = digits ? std::stoi(token) : 256;
-        if (value > 255) return fail("\"" + token + "\" is not a key code 0..255");
+        if (value > 255) return fail("\"" + formats::echoed(token) + "\" is not a key code 0..255");
         out.codes.push_back(value);
         continue;
       }
       const Name* found = nullptr;
       for (const Name& n : names)
         if (same_name(token, n.name)) found = &n;
-      if (!found) return fail("unknown key \"" + token + "\"");
+      if (!found) return fail("unknown key \"" + formats::echoed(token) + "\"");
       out.codes.push_back(found->first);
       if (found->second >= 0) out.codes.push_back(found->second);
     }

@@ -58,10 +58,13 @@ enum class Mode {
   create,        // "w+" : created (or emptied) for reading and writing
   write_binary,  // "wb" : created (or emptied) for writing
 };
-File* file_open(const char* dos_name, Mode mode);  // nullptr on failure
+// nullptr on failure; only a regular file opens, and under drive C: no link
+// is followed.  A stream that may write holds the file's lock until it is
+// closed: one writer at a time, whichever copy of the program it is.
+File* file_open(const char* dos_name, Mode mode);
 int file_close(File* f);                           // flushes written data to the disk first
 bool file_seek(File* f, std::int32_t offset);      // from the start
-bool file_seek_end(File* f);
+bool file_seek_end(File* f);                       // false past the 32-bit positions
 std::int32_t file_tell(File* f);
 int file_read(File* f, void* buf, int n);          // bytes read, 0 at or past the end
 int file_write(File* f, const void* buf, int n);   // bytes written; all or nothing
@@ -70,6 +73,11 @@ bool make_folder(const char* dos_name);
 // folder, are flushed to the disk and only then renamed into place, so that
 // an end of the process at any moment leaves either no file or all of it.
 bool file_write_whole(const char* dos_name, const void* data, int n);
+
+// A result that was due on the disk and could not be written there (the
+// disk filled during the quiz): said to the user at once, with the reason
+// of the failed call, and the run ends with status 3 (results_lost()).
+void result_not_stored(const char* dos_name);
 
 // ---- Command interpreter -------------------------------------------------
 // Runs a command line with its output to the null device and waits for it.

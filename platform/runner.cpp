@@ -1,21 +1,21 @@
 #include "platform/runner.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "formats/layout.h"
 #include "formats/readable.h"
 #include "platform/backends.h"
+#include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
 #include "platform/settings.h"
@@ -172,13 +172,24 @@ std::vector<std::string> screen_text(const Screen& screen) {
   return rows;
 }
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  text = ss.str();
-  return !in.bad();
+// A key script of a whole session is some kilobytes; this is far above any.
+constexpr std::size_t max_key_script_bytes = 16 << 20;
+
+// The status of a run that lost a result (result_not_stored).
+constexpr int lost_result_status = 3;
+
+// What went wrong with the run's own output, as a message; empty when
+// nothing did.
+std::string output_problem(const Options& o) {
+  const OutputFailure f = output_failure();
+  const std::string why = f.error ? std::string(": ") + std::strerror(f.error) : std::string();
+  switch (f.what) {
+    case Output::trace: return "cannot write the trace file " + o.trace + why;
+    case Output::record: return "cannot write the key record " + o.record + why;
+    case Output::pictures: return "cannot write the pictures in " + o.png_dir + why;
+    case Output::none: break;
+  }
+  return {};
 }
 
 // A content file of the user's own, checked as the program checks the one
@@ -187,7 +198,9 @@ bool read_file(const std::string& path, std::string& text) {
 // in the current folder).  Empty when it is one; else why not.
 std::string content_file_problem(const std::string& path) {
   std::string bytes;
-  if (!read_file(path, bytes)) return "cannot read the content file " + path + ": " + std::strerror(errno);
+  constexpr std::size_t max_read_bytes = 1 << 20;  // a content file is far smaller: say its size
+  if (const std::string why = read_small_file(path, max_read_bytes, false, bytes); !why.empty())
+    return "cannot read the content file " + path + ": " + why;
   const std::string not_one = path + " is no content file (one made by velor-compile): ";
   if (bytes.size() != static_cast<std::size_t>(content_size))
     return not_one + "it has " + std::to_string(bytes.size()) + " bytes, a content file " + std::to_string(content_size);
@@ -195,7 +208,7 @@ std::string content_file_problem(const std::string& path) {
   if (mark(0) != 0xC8 || mark(3) != 0xCD || mark(7) != 0xBC)
     return not_one + "the frame check marks of its help page are not there";
   std::string installed;
-  if (read_file(content_file, installed) && installed.size() == bytes.size() &&
+  if (read_small_file(content_file, max_read_bytes, false, installed).empty() && installed.size() == bytes.size() &&
       installed.compare(title_check_at, title_check_bytes, bytes, title_check_at, title_check_bytes) != 0)
     return not_one + "the title check text of its guide is not the program's";
   return {};
@@ -223,8 +236,13 @@ int run_main(int argc, char** argv, int (*program)()) {
   const char* home = std::getenv("HOME");
   const std::string settings_path = settings_file(std::getenv("TALO_CONFIG"), std::getenv("XDG_CONFIG_HOME"), home);
   std::vector<std::string> problems;
-  if (std::string text; !settings_path.empty() && read_file(settings_path, text))
-    take_settings(read_settings(text, settings_path, home, problems), o);
+  if (struct stat st {}; !settings_path.empty() && ::stat(settings_path.c_str(), &st) == 0) {
+    std::string text;
+    if (const std::string why = read_small_file(settings_path, max_settings_bytes, false, text); why.empty())
+      take_settings(read_settings(text, settings_path, home, problems), o);
+    else
+      problems.push_back(settings_path + ": " + why + "; none of its settings is used");
+  }
   std::string error;
   dialogs_allowed = o.video != Video::headless;
   const bool parsed = parse_options(argc, argv, o, error);
@@ -252,7 +270,8 @@ int run_main(int argc, char** argv, int (*program)()) {
   Setup setup;
   if (!o.keys.empty()) {
     std::string text;
-    if (!read_file(o.keys, text)) return fail("cannot read the key file " + o.keys);
+    if (const std::string why = read_small_file(o.keys, max_key_script_bytes, true, text); !why.empty())
+      return fail("cannot read the key file " + o.keys + ": " + why);
     KeyScript script = parse_key_script(text);
     if (!script.error.empty()) return fail(o.keys + ": " + script.error);
     setup.keys = std::move(script.codes);
@@ -276,9 +295,8 @@ int run_main(int argc, char** argv, int (*program)()) {
   if (const auto abs = std::filesystem::absolute(setup.drive_c, ec); !ec) setup.drive_c = abs.string();
   // The results register and the font program are written under drive C:;
   // a folder that takes no file would lose every result without a word.
-  if (const std::string folder = unwritable_drive_c_folder(setup.drive_c); !folder.empty()) {
-    return fail("the folder for drive C: cannot be written: " + folder +
-                "\n  (results could not be kept). Choose another with --drive-c=DIR or TALO_DRIVE_C=DIR.");
+  if (const std::string problem = drive_c_problem(setup.drive_c); !problem.empty()) {
+    return fail(problem + "\n  (results could not be kept). Choose another with --drive-c=DIR or TALO_DRIVE_C=DIR.");
   }
 
   if (!o.content.empty()) {
@@ -322,6 +340,11 @@ int run_main(int argc, char** argv, int (*program)()) {
     reason = end.reason;
   }
   finish(status, reason);
+  if (results_lost() > 0) status = lost_result_status;
+  if (const std::string problem = output_problem(o); !problem.empty()) {
+    std::fprintf(stderr, "talo: %s\n", problem.c_str());
+    if (status == 0) status = usage_status;
+  }
 
   // A program that ended before it read any key left a notice: the screen
   // stays until a key or the window's close, as a DOS screen stayed after
@@ -337,6 +360,13 @@ int run_main(int argc, char** argv, int (*program)()) {
     choice.backend.reset();
     if (!notice.empty()) {
       for (const std::string& line : notice) std::fprintf(stderr, "talo: %s\n", line.c_str());
+      // A file that is there but no file to read (a FIFO, a device, a folder).
+      for (const char* name : {"TALO.EXE", content_file}) {
+        std::string path;
+        struct stat st {};
+        if (resolve_dos_name(name, path) && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+          std::fprintf(stderr, "talo: %s is not a regular file\n", name);
+      }
       std::fputs(
           "talo: the program stopped at its start with the notice above: it needs TALO.EXE and VELOR.TXT\n"
           "  in the folder it runs in (the talo command starts it from its installed folder).\n",

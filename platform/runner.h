@@ -20,7 +20,9 @@
 namespace pf {
 
 // Exit status: the program's own (0), 0 after --help, 2 when an option,
-// the key script, a folder, the trace file or the backend cannot be used.
+// the key script, a folder, drive C:'s files, the backend or the run's
+// own output (the trace, the key record, the pictures: a full disk) cannot
+// be used, 3 when a result could not be stored (result_not_stored).
 int run_main(int argc, char** argv, int (*program)());
 
 }  // namespace pf

@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/internal.h"
@@ -56,7 +58,10 @@ struct Session {
   bool stage_running = false;    // a quiz stage runs (set_stage_running)
 
   std::unique_ptr<KeyScriptWriter> record;  // the keys read, for a replay
+  std::ostream* record_out = nullptr;
   int keys_read = 0;
+  int results_lost = 0;
+  OutputFailure output_failure;
 };
 
 Session& session() {
@@ -94,12 +99,32 @@ void end_tone(int ms) {
   if (s.backend) s.backend->speaker(now_ms(), 0);
 }
 
+// The first failure of the run's own output: the run ends at the next key
+// read (where the program has no file open).
+void output_failed(Output what) {
+  Session& s = session();
+  if (s.output_failure.what == Output::none) s.output_failure = OutputFailure{what, errno};
+}
+
 void save_png(const char* name) {
   Session& s = session();
-  if (!write_png(s.png_dir + "/" + name, screen()) && !s.png_failed) {
+  if (s.png_failed) return;
+  errno = 0;
+  if (!write_png(s.png_dir + "/" + name, screen())) {
     s.png_failed = true;
-    std::fprintf(stderr, "talo: cannot write %s/%s\n", s.png_dir.c_str(), name);
+    const int error = errno;
+    std::fprintf(stderr, "talo: cannot write %s/%s%s%s\n", s.png_dir.c_str(), name, error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    output_failed(Output::pictures);
   }
+}
+
+// Ends the run when its own output failed.
+void check_output() {
+  Session& s = session();
+  if (s.trace && !s.trace->good()) output_failed(Output::trace);
+  if (s.record_out && !s.record_out->good()) output_failed(Output::record);
+  if (s.output_failure.what != Output::none) throw ProgramEnd{"output failed"};
 }
 
 void screen_event() {
@@ -125,6 +150,7 @@ void start(const Setup& setup) {
   s.png_dir = setup.png_dir;
   s.png_waits = setup.png_waits;
   if (setup.record) s.record = std::make_unique<KeyScriptWriter>(*setup.record);
+  s.record_out = setup.record;
   set_drive_c(setup.drive_c);
   set_content_file(setup.content);
   reset_console();
@@ -138,13 +164,34 @@ void finish(int status, const char* reason) {
   if (s.record) s.record->finish();
   s.record.reset();
   present();
+  if (s.trace && !s.trace->good()) output_failed(Output::trace);
+  if (s.record_out && !s.record_out->good()) output_failed(Output::record);
   s.backend = nullptr;  // the run is over: the backend and the trace may go
   s.trace = nullptr;
+  s.record_out = nullptr;
 }
 
 void push_key(int code) { session().keys.push_back(code); }
 
 int keys_read() { return session().keys_read; }
+
+int results_lost() { return session().results_lost; }
+
+OutputFailure output_failure() { return session().output_failure; }
+
+void result_not_stored(const char* dos_name) {
+  Session& s = session();
+  ++s.results_lost;
+  const int error = last_file_error();
+  std::string text = std::string("the result could not be stored in ") + dos_name;
+  if (error != 0) text += std::string(" (") + std::strerror(error) + ")";
+  text += ": it is not in the register";
+  if (s.backend) {
+    s.backend->notice(text);
+  } else {
+    std::fprintf(stderr, "talo: %s\n", text.c_str());
+  }
+}
 
 std::int64_t now_ms() {
   Session& s = session();
@@ -158,6 +205,7 @@ void trace_run(const char* line) { trace_line([&] { return trace::run_line(now_m
 std::int16_t kbd_read() {
   Session& s = session();
   screen_event();
+  check_output();
   present();
   if (s.backend) s.backend->pump();
   while (s.keys.empty()) {

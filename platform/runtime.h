@@ -60,8 +60,9 @@ void start(const Setup& setup);
 
 // A font program on drive C: that an earlier version of this program wrote
 // (one it knows by its bytes) is replaced by this version's, so that an
-// upgrade shows the glyphs its texts use; any other file stays as it is.
-// Call after start().
+// upgrade shows the glyphs its texts use, and so is a cut-short copy of
+// this version's (its first bytes, or none); any other file stays as it
+// is.  Call after start().
 void refresh_earlier_font_program();
 
 // End the run: the speaker off, the "end" trace line with the final
@@ -71,6 +72,20 @@ void finish(int status, const char* reason);
 // How many key codes the program has read since start() (finish() keeps
 // the count).
 int keys_read();
+
+// How many results the program could not store since start()
+// (result_not_stored); finish() keeps the count.
+int results_lost();
+
+// A file of the run's own output (the trace, the key record, a picture)
+// could not be written: the run ends at its next key read, and the runner
+// ends with status 2.  Which one and the reason; none when all went well.
+enum class Output { none, trace, record, pictures };
+struct OutputFailure {
+  Output what = Output::none;
+  int error = 0;  // errno of the failure, 0 when unknown
+};
+OutputFailure output_failure();
 
 // A backend hands over a key code typed on the real keyboard (an extended
 // key as 0, then its scan code).
@@ -106,10 +121,12 @@ bool resolve_dos_name(const char* dos_name, std::string& host_path);
 // Make a folder and the folders above it (mkdir -p); true when it exists.
 bool make_host_folders(const std::string& host_dir);
 
-// The first of drive C:'s folder and the folders the program writes in
-// (DOS and DOS\TALO.TMP, found case-blind, where they exist) that does not
-// take a new file; empty when all of them do.  It tries a file of its own,
-// which it removes again.
-std::string unwritable_drive_c_folder(const std::string& host_dir);
+// Why the program could not keep its files on drive C: in host_dir, or
+// empty when it can.  It tries what the program will write: the drive
+// folder and the program's folders in it (real folders, not links, each
+// taking a file with a record's bytes, which it removes again), the
+// results file and the font program where they exist (regular files that
+// open for writing, the results file within the 32-bit positions).
+std::string drive_c_problem(const std::string& host_dir);
 
 }  // namespace pf

@@ -174,11 +174,20 @@ class Terminal final : public Backend {
   void key_read() override { changes_.key_read(); }
   void speaker(std::int64_t t_ms, int hz) override {
 #ifdef TALO_WITH_SDL_AUDIO
-    if (audio_) audio_->change(changes_.at(t_ms), hz);
+    if (audio_) audio_->change(changes_.change(t_ms), hz);
 #else
     (void)t_ms;
     (void)hz;
 #endif
+  }
+  // Standard error at once, unless it is a terminal, which the screen
+  // covers: then as soon as the terminal is given back.
+  void notice(const std::string& text) override {
+    if (::isatty(2) && screen_) {
+      held_notices_.push_back(text);
+    } else {
+      Backend::notice(text);
+    }
   }
 
  private:
@@ -209,6 +218,7 @@ class Terminal final : public Backend {
   SCREEN* screen_ = nullptr;
   std::FILE* out_ = nullptr;
   bool own_out_ = false;
+  std::vector<std::string> held_notices_;  // notices for the terminal once it is given back
   term::Palette palette_ = term::Palette::ansi8;
   bool colours_ = false;
   term::PairTable pairs_{0};
@@ -278,7 +288,8 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
   const bool says_direct = ct && (!std::strcmp(ct, "truecolor") || !std::strcmp(ct, "24bit"));
   bool has_direct = false;
   int err = 0;
-  if (!term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
+  // The description is read once more only to look at that flag.
+  if (says_direct && !term.empty() && setupterm(term.c_str(), ::fileno(out_), &err) == OK) {
     has_direct = tigetflag("RGB") > 0;
     del_curterm(cur_term);
     cur_term = nullptr;
@@ -361,6 +372,8 @@ void Terminal::restore() {
   give_size_back();
   delscreen(screen_);
   screen_ = nullptr;
+  for (const std::string& text : held_notices_) Backend::notice(text);
+  held_notices_.clear();
 }
 
 // Before ncurses starts, so that it takes the size the terminal ends with.
@@ -624,6 +637,7 @@ void Terminal::wait_until(std::int64_t deadline_ms) {
 }
 
 void Terminal::wait_for_key() {
+  changes_.key_waited();
   const long before = keys_pushed_;
   while (keys_pushed_ == before) read_input(-1);
 }

@@ -11,6 +11,7 @@
 // waking only for events and, when something blinks, at the VGA blink
 // phases.
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <langinfo.h>
 
@@ -63,7 +64,7 @@ class Window final : public Backend {
   void pump() override { pump_events(); }
   void wait_for_key() override;
   void key_read() override { changes_.key_read(); }
-  void speaker(std::int64_t t_ms, int hz) override { audio_->change(changes_.at(t_ms), hz); }
+  void speaker(std::int64_t t_ms, int hz) override;
 
  private:
   // Handle one event (keys go to push_key); throws ProgramEnd when the
@@ -98,8 +99,14 @@ class Window final : public Backend {
   }
 
   SDL_Window* window_ = nullptr;
+  bool shown_window_ = false;  // mapped at the first picture
   int scale_ = 0;
+  // The sound device, opened at the first speaker change: a sound server
+  // may take tens of milliseconds to answer, and that first change comes
+  // with the opening tones, whose wait takes the time up.
   std::unique_ptr<audio::Output> audio_;
+  bool mute_ = false;
+  int volume_ = 0;
   audio::ChangeTimes changes_;
   std::int64_t t0_us_ = 0;
   long keys_pushed_ = 0;
@@ -130,8 +137,33 @@ class Window final : public Backend {
   window::Size windowed_{};  // the size last seen outside full screen
 };
 
+// Without a session bus (its address unset and no socket where it is
+// usually found) libdbus would start dbus-launch to look for one when SDL
+// asks for it at the display's start, a process start and a failure at
+// every run; SDL uses the bus only for the screensaver and input methods,
+// which the window leaves alone.  While set, the address names no bus.
+class NoBusAutolaunch {
+ public:
+  NoBusAutolaunch() {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus && bus[0]) return;
+    const char* run = std::getenv("XDG_RUNTIME_DIR");
+    if (run && run[0] && ::access((std::string(run) + "/bus").c_str(), F_OK) == 0) return;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    set_ = true;
+  }
+  ~NoBusAutolaunch() {
+    if (set_) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+  NoBusAutolaunch(const NoBusAutolaunch&) = delete;
+  NoBusAutolaunch& operator=(const NoBusAutolaunch&) = delete;
+
+ private:
+  bool set_ = false;
+};
+
 Window::Window(const BackendOptions& options, std::string& error)
-    : scale_(options.scale), remember_(options.remember) {
+    : scale_(options.scale), mute_(options.mute), volume_(options.volume), remember_(options.remember) {
   // Draw into the window's own pixels; no OpenGL or renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -165,9 +197,12 @@ Window::Window(const BackendOptions& options, std::string& error)
   // character set: a UTF-8 one, the user's or else C.UTF-8.
   std::setlocale(LC_CTYPE, "");
   if (!utf8_ctype()) std::setlocale(LC_CTYPE, "C.UTF-8");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return;
+  {
+    const NoBusAutolaunch no_bus;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return;
+    }
   }
   // Without a display SDL falls back to a driver that shows nothing; that
   // is no window unless it was asked for by name.
@@ -180,7 +215,10 @@ Window::Window(const BackendOptions& options, std::string& error)
   SDL_Rect usable{0, 0, 1280, 800};
   SDL_GetDisplayUsableBounds(0, &usable);
   windowed_ = window::start_size(usable.w, usable.h, scale_, {options.window_width_px, options.window_height_px});
-  const Uint32 flags = SDL_WINDOW_RESIZABLE | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  // Shown with the first picture, while the opening tones play: mapping a
+  // window waits for the display (and its window manager) to answer.
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowed_.w, windowed_.h,
                              flags);
   if (!window_) {
@@ -193,7 +231,6 @@ Window::Window(const BackendOptions& options, std::string& error)
   // use now, also after the layout was switched while the program runs.
   SDL_StartTextInput();
   picture_.assign(static_cast<std::size_t>(window::picture_w) * window::picture_h, 0);
-  audio_ = std::make_unique<audio::Output>(options.mute, options.volume);
   t0_us_ = steady_us();
   layout();
 }
@@ -357,7 +394,16 @@ void Window::draw_all() {
   SDL_UpdateWindowSurface(window_);
 }
 
+void Window::speaker(std::int64_t t_ms, int hz) {
+  if (!audio_) audio_ = std::make_unique<audio::Output>(mute_, volume_);
+  audio_->change(changes_.change(t_ms), hz);
+}
+
 void Window::present(const Screen& s) {
+  if (!shown_window_) {
+    SDL_ShowWindow(window_);  // a new size from the window manager comes as an event
+    shown_window_ = true;
+  }
   bool rows[screen_rows] = {};
   bool any = false;
   const bool font_changed = !have_screen_ || std::memcmp(font_, s.font, font_bytes) != 0;
@@ -528,6 +574,7 @@ void Window::wait_until(std::int64_t deadline_ms) {
 }
 
 void Window::wait_for_key() {
+  changes_.key_waited();
   const long before = keys_pushed_;
   pump_events();
   while (keys_pushed_ == before) {

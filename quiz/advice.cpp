@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kit/draw.h"
+#include "kit/panel.h"
 #include "quiz/state.h"
 #include "reading/reading.h"
 #include "texts/quiz.h"
@@ -34,25 +35,23 @@ int motal() {
   }
   const int name_col = marked <= first_column_rows ? 26 : 36;
   const int top = 9 - h, low = bottom + h;
+  const Panel window{.name = "the study advice",
+                     .box = {12, top, 55, low},
+                     .buffer = &nama,
+                     .fill = black,
+                     .frame = white,
+                     .shadow = Shadow{.on = blue}};
+  window.open(over_end_dialog());
 
-  con_save(12, top, 55, low, nama);
-  tb(0);
-  pan(12, top, 55, low);
-  tc(15);
-  panj(12, top, 55, low);
-  tc(8);
-  tb(1);
-  say_nav(12, top, 55, low, over_end_dialog());
-
-  tc(15);
-  tb(0);
+  tc(white);
+  tb(black);
   put_at(25, 11 - h, txt::advice_heading);
   put_at(31, low - 2, txt::advice_closing);
-  tc(14);
+  tc(yellow);
   put_at(21, low - 1, txt::advice_prompt);
 
   // Subjects 0 and 2 stand one column further left.
-  tc(11);
+  tc(light_cyan);
   int k = 0;
   for (int subject = 0; subject < subject_count; ++subject) {
     if (mood[subject] <= 0) continue;
@@ -67,8 +66,8 @@ int motal() {
   }
 
   kbd_read();
-  con_restore(12, top, 55, low, nama);
-  tb(1);
+  window.close();
+  tb(blue);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "content/lines.h"
 #include "formats/layout.h"
 #include "kit/draw.h"
+#include "kit/panel.h"
 #include "quiz/state.h"
 
 namespace talo {
@@ -16,6 +17,9 @@ using namespace pf;
 
 namespace {
 constexpr unsigned char correct_mark = 0xFF;  // first byte of the correct option's line
+
+// The card's area of the quiz window: the question and its options.
+constexpr Rect card_box{11, 6, 56, 17};
 
 bool starts_stage(int card) {
   return card <= last_stage_start && (card - 1) % stage_questions == 0;
@@ -28,15 +32,15 @@ int soal() {
   bool marked = false;
   int option = 0;
 
-  tc(15);
-  tb(5);
-  put_at(45, 5, "     ");
-  put_num(46, 5, ter + 1);
-  put_at(13, 5, "     ");
-  put_num(14, 5, tek + 1);
+  tc(white);
+  tb(magenta);
+  put_at(45, quiz_top_row, "     ");
+  put_num(46, quiz_top_row, ter + 1);
+  put_at(13, quiz_top_row, "     ");
+  put_num(14, quiz_top_row, tek + 1);
 
-  tc(10);
-  tb(1);
+  tc(light_green);
+  tb(blue);
   {
     ContentLines lines(offset, MissingLine::empty_line);
     for (int i = 0; i < question_lines; ++i) {
@@ -45,11 +49,11 @@ int soal() {
         ++option;
         char label[16];
         std::snprintf(label, sizeof label, " %d ", option);
-        tc(15);
-        tb(2);
+        tc(white);
+        tb(green);
         put_at(12, row, label);
-        tc(14);
-        tb(1);
+        tc(yellow);
+        tb(blue);
       }
       lines.read(nam[i], question_line_bytes);
       put_at(15, row, nam[i]);
@@ -70,7 +74,7 @@ int soal() {
 }
 
 int pansoal() {
-  pan(11, 6, 56, 17);
+  pan(card_box);
   put_at(13, 18, "                 ");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "kit/captions.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "textentry/entry.h"
@@ -20,46 +21,50 @@ constexpr int pause_ms = 700;  // the last card stays a moment before the dialog
 const char* const closing_lines[6] = {txt::end_line1, txt::end_line2, txt::end_line3,
                                       txt::end_line4, txt::end_line5, txt::end_line6};
 
+const Panel end_panel{.name = "the end-of-quiz dialog",
+                      .box = {13, 4, 55, 20},
+                      .buffer = &nama,
+                      .fill = magenta,
+                      .frame = yellow,
+                      .shadow = Shadow{.on = blue}};
+
+// The two buttons, store and back, 12 characters on row 17.
+constexpr int button_row = 17, button_cells = 12;
+constexpr int button_col(int which) { return which == 1 ? 20 : 37; }
+
 void button(int which, bool selected) {
-  tc(15);
-  tb(selected ? 4 : 1);
-  put_at(which == 1 ? 20 : 37, 17, str[which == 1 ? caption_store : caption_back]);
+  tc(white);
+  tb(selected ? red : blue);
+  put_at(button_col(which), button_row, str[which == 1 ? caption_store : caption_back]);
 }
 }  // namespace
 
 int payan() {
   wait_ms(pause_ms);
   k_pay = 0;
-  con_save(13, 4, 55, 20, nama);
-  tb(5);
-  pan(13, 4, 55, 20);
-  tc(14);
-  panj(13, 4, 55, 20);
-  tc(8);
-  tb(1);
-  say_nav(13, 4, 55, 20, over_end_dialog());
+  end_panel.open(over_end_dialog());
 
   const int spacing = number > 0 ? 2 : 1;
-  tc(14);
-  tb(5);
+  tc(yellow);
+  tb(magenta);
   for (int k = 0; k < 6; ++k) put_at(16, 7 + k * spacing, closing_lines[k]);
 
   if (number > 0) {
     put_at(21, 19, txt::end_prompt);
     // An extended key is taken whole, both its codes.
     if (kbd_read() == 0) kbd_read();
-    con_restore(13, 4, 55, 20, nama);
+    end_panel.close();
     return 0;
   }
 
-  tc(15);
+  tc(white);
   put_at(17, 15, txt::end_question);
   button(1, true);
   button(2, false);
-  tc(8);
-  tb(5);
-  saye(20, 17, 12);
-  saye(37, 17, 12);
+  tc(shadow_colour);
+  tb(magenta);
+  saye(button_col(1), button_row, button_cells);
+  saye(button_col(2), button_row, button_cells);
 
   int selected = 1;
   for (;;) {
@@ -73,7 +78,10 @@ int payan() {
         worood();
         nul_jos();
         // Stored: the store path has closed the quiz screen already.
-        if (bazga > 0) return 0;
+        if (bazga > 0) {
+          end_panel.release();
+          return 0;
+        }
         k_pay = 0;
       }
       break;
@@ -84,7 +92,7 @@ int payan() {
       button(selected, true);
     }
   }
-  con_restore(13, 4, 55, 20, nama);
+  end_panel.close();
   return 0;
 }
 

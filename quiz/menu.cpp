@@ -4,6 +4,7 @@
 #include "kit/captions.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -17,15 +18,29 @@ constexpr int items_col = 38;
 constexpr int first_row = sequential_row, last_row = results_row;
 constexpr int first_item = caption_sequential, last_item = caption_results;  // their captions in str
 constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
+constexpr int caption_cells = 14;
+
+// A green panel over the blue main-window panel; its bottom shadow, drawn by
+// hand on the cyan main window, reaches one row lower, and the area saved
+// one column further left.
+constexpr Rect menu_box{31, 11, 57, 21};
+const Panel menu_panel{.name = "the quiz menu",
+                       .box = menu_box,
+                       .saved_beyond = {.left = 1, .bottom = 1},
+                       .buffer = &bufu,
+                       .text = light_cyan,
+                       .fill = green,
+                       .shadow = Shadow{.on = blue}};
+constexpr Rect bottom_shadow_box{30, 20, 56, 22};
 
 void caption(int background) {
-  tc(14);
+  tc(yellow);
   tb(background);
   put_at(items_col, st, str[xx]);
 }
 
 void move(int key) {
-  caption(1);
+  caption(blue);
   if (key == key_down) {
     if (st < last_row) {
       ++xx;
@@ -46,7 +61,11 @@ void move(int key) {
   caption(nv);
 }
 
-void flash() { press_caption(38, st, 53, 51, 2, 5, 14, str[xx], flash_ms, flash_ms); }
+// As in the main menu: saved up to column 53, blanked up to 51.
+void flash() {
+  press_caption(items_col, st, items_col + caption_cells + 1, items_col + caption_cells - 1, green, magenta, yellow,
+                str[xx], flash_ms, flash_ms);
+}
 
 // Runs the highlighted item; true when a quiz run took place.
 bool select() {
@@ -79,28 +98,21 @@ bool select() {
 int morattab() {
   ker_1();
 
-  tb(2);
-  tc(11);
-  con_save(30, 11, 57, 22, bufu);
-  pan(31, 11, 57, 21);
-  panj(31, 11, 57, 21);
-  tc(8);
-  tb(1);
-  say_nav(31, 11, 57, 21, over_end_dialog());
-  tc(8);
-  tb(3);
+  menu_panel.open(over_end_dialog());
+  tc(shadow_colour);
+  tb(cyan);
   bla[0] = static_cast<char>(0xDF);
-  pan(30, 20, 56, 22);
+  pan(bottom_shadow_box);
   bla[0] = ' ';
 
   so = items_col;
   st = first_row;
   r = 2;
   for (xx = first_item; xx <= last_item; ++xx) {
-    caption(xx == first_item ? nv : 1);
-    tc(8);
-    tb(2);
-    saye(items_col, st, 14);
+    caption(xx == first_item ? nv : int{blue});
+    tc(shadow_colour);
+    tb(green);
+    saye(items_col, st, caption_cells);
     st = st + 2;
   }
   st = first_row;
@@ -110,11 +122,15 @@ int morattab() {
   for (;;) {
     a = kbd_read();
     if (a == key_enter || a == key_left) {
-      if (select()) break;
+      if (select()) {
+        // The run's closing curtain has put the screen back.
+        menu_panel.release();
+        break;
+      }
     } else if (a == key_up || a == key_down) {
       move(a);
     } else if (a == key_esc) {
-      con_restore(30, 11, 57, 22, bufu);
+      menu_panel.close();
       break;
     }
   }

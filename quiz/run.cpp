@@ -7,6 +7,7 @@
 
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "textentry/entry.h"
@@ -41,51 +42,59 @@ constexpr int third_loss_ms = 2000;
 constexpr const char blanks20[] = "                    ";
 constexpr const char blanks15[] = "               ";
 
+// The quiz window, over the middle of the main window under the quiz menu's
+// curtain; the popups of the run over it.
+const Panel quiz_panel{.name = "the quiz window",
+                       .box = {10, 3, 57, 22},
+                       .fill = blue,
+                       .frame = white,
+                       .shadow = Shadow{.on = cyan}};
+const Panel intro_panel{.name = "the quiz intro",
+                        .box = {14, 6, 53, 18},
+                        .buffer = &worrod,
+                        .fill = magenta,
+                        .frame = white,
+                        .shadow = Shadow{.colour = black, .on = blue}};
+// The first-attempt notice: its frame takes the text colour in force,
+// yellow, or light cyan on the first card of a stage that the stage logic
+// has left.
+const Panel notice_panel{.name = "the first-attempt notice",
+                         .box = {17, 8, 50, 18},
+                         .buffer = &bufff,
+                         .fill = brown,
+                         .shadow = Shadow{.on = blue}};
+
+// Where praise, a notice and the key prompt show, left of the score.
+constexpr int message_col = 13, message_row = score_row;
+
 void intro_popup() {
-  con_save(14, 6, 53, 18, worrod);
-  tb(5);
-  pan(14, 6, 53, 18);
-  tc(15);
-  panj(14, 6, 53, 18);
-  tc(0);
-  tb(1);
-  say_nav(14, 6, 53, 18, over_end_dialog());
-  tb(5);
-  tc(11);
+  intro_panel.open(over_end_dialog());
+  tb(magenta);
+  tc(light_cyan);
   put_at(23, 9, txt::intro_title);
-  tc(15);
+  tc(white);
   put_at(18, 11, txt::intro_line);
-  tc(14);
+  tc(yellow);
   put_at(19, 13, txt::intro_keys);
-  tc(15);
+  tc(white);
   put_at(26, 15, txt::intro_wish);
   put_at(24, 17, txt::press_key);
   kbd_read();
-  con_restore(14, 6, 53, 18, worrod);
-}
-
-void quiz_window() {
-  tb(1);
-  pan(10, 3, 57, 22);
-  tc(15);
-  panj(10, 3, 57, 22);
-  tc(8);
-  tb(3);
-  say_nav(10, 3, 57, 22, over_end_dialog());
+  intro_panel.close();
 }
 
 void captions() {
-  tb(1);
-  tc(10);
-  put_at(40, 17, txt::cap_score);
-  tc(14);
-  put_at(41, 19, txt::cap_lost_points);
-  tc(11);
-  put_at(16, 19, txt::cap_lost_count);
+  tb(blue);
+  tc(light_green);
+  put_at(40, score_row, txt::cap_score);
+  tc(yellow);
+  put_at(41, lost_row, txt::cap_lost_points);
+  tc(light_cyan);
+  put_at(16, lost_row, txt::cap_lost_count);
   emtez();
-  tc(14);
-  put_at(19, 5, txt::cap_bank);
-  put_at(51, 5, txt::cap_ordinal);
+  tc(yellow);
+  put_at(19, quiz_top_row, txt::cap_bank);
+  put_at(51, quiz_top_row, txt::cap_ordinal);
 }
 
 // The pitch bar of the pitch dialog: f cells of the upper half block.
@@ -133,34 +142,26 @@ void correct_answer() {
   emtt = static_cast<i16>(stepping ? 2 * points : points);
   emt = emt + emtt;
   emtez();
-  tc(10);
-  tb(1);
-  put_at(13, 17, txt::praise);
+  tc(light_green);
+  tb(blue);
+  put_at(message_col, message_row, txt::praise);
   zang();
-  tc(14);
+  tc(yellow);
   wait_ms(ff * 100);
-  put_at(13, 17, blanks15);
+  put_at(message_col, message_row, blanks15);
   advance();
 }
 
 void first_wrong_attempt() {
   fx = 1;
   tone(f * wrong_step, wrong_tone_ms);
-  // The notice's frame takes the text colour in force: yellow, or light
-  // cyan on the first card of a stage that the stage logic has left.
-  tb(6);
-  con_save(17, 8, 50, 18, bufff);
-  pan(17, 8, 50, 18);
-  panj(17, 8, 50, 18);
-  tc(8);
-  tb(1);
-  say_nav(17, 8, 50, 18, over_end_dialog());
-  tc(15);
-  tb(6);
+  notice_panel.open(over_end_dialog());
+  tc(white);
+  tb(brown);
   put_at(23, 13, txt::notice_first);
   wait_ms(notice_ms);
-  con_restore(17, 8, 50, 18, bufff);
-  tb(1);
+  notice_panel.close();
+  tb(blue);
 }
 
 void lost_question() {
@@ -172,13 +173,13 @@ void lost_question() {
   advance();
   emtm = emtm + lost_points;
   emtez();
-  tb(5);
+  tb(magenta);
   navar();
   if (kalat != 3) {
-    tc(15);
-    tb(6);
-    put_at(13, 17, txt::press_key);
-    tb(1);
+    tc(white);
+    tb(brown);
+    put_at(message_col, message_row, txt::press_key);
+    tb(blue);
     kbd_read();
   } else {
     wait_ms(third_loss_ms);
@@ -189,7 +190,7 @@ void lost_question() {
       tek = subject_questions * moro + tik;
     }
   }
-  put_at(13, 17, blanks20);
+  put_at(message_col, message_row, blanks20);
   if (kalat > 2) {
     // The stage starts again from its first card, the score as it stood at
     // the stage's start; the repeated card does not start a stage (keet).
@@ -198,8 +199,8 @@ void lost_question() {
     ter = stage_questions * marr;
     emtm = 0;
     kalat = 0;
-    tc(10);
-    tb(1);
+    tc(light_green);
+    tb(blue);
     emtez();
   }
 }
@@ -248,14 +249,14 @@ int porsesh() {
   stt = st;
   xxt = xx;
 
-  quiz_window();
+  quiz_panel.open(over_end_dialog());
   keet = 0;
   soal();
   captions();
   if (emt < 1) intro_popup();
 
-  tc(14);
-  tb(1);
+  tc(yellow);
+  tb(blue);
   ff = chime_factor;
   f = pitch_top;
   full_pitch_bar();
@@ -291,16 +292,16 @@ int porsesh() {
 }
 
 int emtez() {
-  tb(1);
-  tc(10);
-  put_at(35, 17, "    ");
-  put_num(35, 17, emt);
-  tc(14);
-  put_at(35, 19, "  ");
-  put_num(35, 19, emtm);
-  tc(11);
-  put_at(13, 19, " ");
-  put_num(13, 19, kalat);
+  tb(blue);
+  tc(light_green);
+  put_at(35, score_row, "    ");
+  put_num(35, score_row, emt);
+  tc(yellow);
+  put_at(35, lost_row, "  ");
+  put_num(35, lost_row, emtm);
+  tc(light_cyan);
+  put_at(13, lost_row, " ");
+  put_num(13, lost_row, kalat);
   return 0;
 }
 
@@ -325,7 +326,7 @@ int cas_27() {
   st = stt;
   xx = xxt;
   con_goto(so, st);
-  tc(14);
+  tc(yellow);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "content/lines.h"
 #include "formats/layout.h"
 #include "kit/draw.h"
+#include "kit/panel.h"
 #include "quiz/state.h"
 #include "results/state.h"
 #include "texts/quiz.h"
@@ -20,19 +21,23 @@ namespace {
 const char* const banners[7] = {txt::banner1, txt::banner2, txt::banner3, txt::banner4,
                                 txt::banner5, txt::banner6, txt::banner7};
 
-void stage_text() {
-  con_save(8, 6, 75, 22, kuf);
-  tb(0);
-  pan(9, 7, 74, 22);
-  tc(15);
-  panj(9, 7, 74, 22);
-  put_at(29, 21, txt::stage_prompt);
-  tc(8);
-  tb(3);
-  say_nav(9, 7, 74, 22, over_end_dialog());
+// The stage text: a black window over the quiz window, saved with a ring
+// around it (but for its bottom row, which its shadow takes).
+const Panel stage_panel{.name = "the stage text",
+                        .box = {9, 7, 74, 22},
+                        .saved_beyond = {.left = 1, .top = 1, .right = 1},
+                        .buffer = &kuf,
+                        .fill = black,
+                        .frame = white,
+                        .shadow = Shadow{.on = cyan}};
 
-  tc(11);
-  tb(0);
+void stage_text() {
+  stage_panel.open_unshaded();
+  put_at(29, 21, txt::stage_prompt);
+  stage_panel.cast_shadow(over_end_dialog());
+
+  tc(light_cyan);
+  tb(black);
   {
     ContentLines lines(stage_text_offset(marr - 1), MissingLine::empty_line);
     for (int n = 0; n < stage_text_lines; ++n) {
@@ -42,8 +47,8 @@ void stage_text() {
   }
 
   kbd_read();
-  con_restore(8, 6, 75, 22, kuf);
-  tb(1);
+  stage_panel.close();
+  tb(blue);
 }
 }  // namespace
 
@@ -53,15 +58,15 @@ int marhale() {
     tikh = tik;
   }
 
-  tc(11);
-  tb(1);
+  tc(light_cyan);
+  tb(blue);
   if (marha == 1) {
     std::strcpy(k_nama, name_avval);
     marr = 0;
-    put_at(25, 5, banners[0]);
+    put_at(25, quiz_top_row, banners[0]);
   } else if (marha >= 2 && marha <= 7) {
     ++marr;
-    put_at(25, 5, banners[marha - 1]);
+    put_at(25, quiz_top_row, banners[marha - 1]);
   }
 
   kalat = 0;

@@ -30,6 +30,13 @@ inline constexpr int sequential_row = 14;
 inline constexpr int stepping_row = 16;
 inline constexpr int results_row = 18;
 
+// The rows of the quiz window's counters: the bank's and the run's question
+// numbers and the stage banner on the top row, the score and the lost
+// points below the card, the count of lost questions beside them.
+inline constexpr int quiz_top_row = 5;
+inline constexpr int score_row = 17;
+inline constexpr int lost_row = 19;
+
 struct QuizState {
   // Order and position in the question bank.
   i16 mor = 1;        // 1 sequential, 2 subject-stepping

@@ -7,6 +7,7 @@
 
 #include "kit/draw.h"
 #include "kit/sound.h"
+#include "kit/panel.h"
 #include "quiz/state.h"
 
 namespace talo {
@@ -16,8 +17,8 @@ using namespace pf;
 namespace {
 constexpr char arrow_left[] = "\xB4";
 constexpr char arrow_down[] = "\xB5";
-constexpr int reveal_attr = 157;      // blink, light magenta (13) on blue (1)
-constexpr int label_end_attr = 173;   // blink, light magenta on green (2): the label's last cell
+constexpr int reveal_attr = attribute(light_magenta, blue, true);
+constexpr int label_end_attr = attribute(light_magenta, green, true);  // the label's last cell
 constexpr int step_tone_ms = 20;      // every step's tone
 constexpr int entry_step_ms = 20;     // the marker stands this long on row 6
 constexpr int descent_step_ms = 100;  // and this long on each row of column 55
@@ -31,36 +32,40 @@ int navar() {
   // A card without a marked option has no line to point at.
   if (tix >= no_option) return 0;
   const int row = 2 * tix + 7;
-  unsigned char* cell = buuf;
+  constexpr const char* marker = "the answer marker";
 
   // In along row 6, from outside the quiz window, over light grey, then
   // cyan, then blue.
-  tc(14);
-  tb(7);
+  tc(yellow);
+  tb(light_grey);
   fx = 100;
   for (int c = 63; c >= 55; --c) {
     fx = static_cast<i16>(fx - c / 6);
     step_tone();
-    con_save(c, 6, c, 6, cell);
-    if (c == 60) tb(3);
-    if (c == 56) tb(1);
+    const Rect cell{c, 6, c, 6};
+    buuf.save(cell, marker);
+    if (c == 60) tb(cyan);
+    if (c == 56) tb(blue);
     put_at(c, 6, arrow_left);
     wait_ms(entry_step_ms);
-    con_restore(c, 6, c, 6, cell);
+    buuf.restore(cell);
   }
 
   // Down column 55 to the option's row; the marker stays there.
-  tb(1);
+  tb(blue);
   for (int y = 6; y <= row; ++y) {
     fx = static_cast<i16>(fx + y);
     step_tone();
-    con_save(55, y, 55, y, cell);
+    const Rect cell{55, y, 55, y};
+    buuf.save(cell, marker);
     put_at(55, y, arrow_down);
     wait_ms(descent_step_ms);
-    if (y == row)
+    if (y == row) {
       wait_ms(arrival_ms);
-    else
-      con_restore(55, y, 55, y, cell);
+      buuf.release();  // the marker stays; the option is redrawn over it
+    } else {
+      buuf.restore(cell);
+    }
   }
 
   // Left along the option, revealing its characters behind the marker.
@@ -68,8 +73,8 @@ int navar() {
   const int shown = static_cast<int>(std::strlen(nam[tix]));
   fx = 150;
   for (int c = 55; c >= 15; --c) {
-    tc(14);
-    tb(1);
+    tc(yellow);
+    tb(blue);
     put_at(c, row, " ");
     put_at(c - 1, row, arrow_left);
     fx = static_cast<i16>(fx - c / 10);

@@ -3,6 +3,7 @@
 // the highlighted subject, Esc closes the grid with a curtain sweep.
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "reading/reading.h"
 
@@ -12,9 +13,11 @@ using namespace pf;
 
 namespace {
 
-// The panel's outer box: columns 11-54, rows 4-21 inside, its shadow on
-// column 10 and row 22.
-constexpr int box_left = 10, box_top = 3, box_right = 55, box_bottom = 22;
+// The green panel: columns 11-54, rows 4-21 inside, its shadow on column
+// 10 and row 22; it lies under the curtain that the grid opens with.
+constexpr Colour normal_bg = blue, highlight_bg = brown, panel_bg = green;
+const Panel grid_panel{
+    .name = "the subject grid", .box = {10, 3, 55, 22}, .fill = panel_bg, .frame = white, .shadow = Shadow{.on = cyan}};
 
 // Entries 0-6 in the right-hand column, 7-13 in the left-hand one, rows
 // 6 to 18 in steps of 2.
@@ -23,15 +26,13 @@ constexpr int first_row = 6, last_row = 18, row_step = 2;
 constexpr int per_column = 7;
 constexpr int name_len = 17;
 
-constexpr int normal_bg = 1, highlight_bg = 6, panel_bg = 2, shadow_fg = 8;
-
 // The pressed-name flash: the name shown pressed, then back in place.
 constexpr int flash_pressed_ms = 100;
 constexpr int flash_released_ms = 150;
 
 bool own_colours(int k) { return k == 4 || k == 13; }
-int normal_fg(int k) { return own_colours(k) ? 13 : 14; }
-int highlight_fg(int k) { return own_colours(k) ? 11 : 15; }
+Colour normal_fg(int k) { return own_colours(k) ? light_magenta : yellow; }
+Colour highlight_fg(int k) { return own_colours(k) ? light_cyan : white; }
 int column_of(int k) { return k < per_column ? right_col : left_col; }
 int row_of(int k) { return first_row + row_step * (k % per_column); }
 
@@ -42,16 +43,10 @@ void draw_name(int k, bool highlighted) {
 }
 
 void draw_grid() {
-  tb(panel_bg);
-  pan(box_left, box_top, box_right, box_bottom);
-  tc(15);
-  panj(box_left, box_top, box_right, box_bottom);
-  tc(shadow_fg);
-  tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom, false);
+  grid_panel.open();
   for (int k = 0; k < 2 * per_column; ++k) {
     draw_name(k, k == 0);
-    tc(shadow_fg);
+    tc(shadow_colour);
     tb(panel_bg);
     saye(column_of(k), row_of(k), name_len);
   }

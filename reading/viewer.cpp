@@ -7,6 +7,7 @@
 #include "formats/layout.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "reading/reading.h"
 
 namespace talo {
@@ -20,10 +21,15 @@ constexpr int last_subject = subject_count - 1;
 constexpr int last_guide_page = 2;
 constexpr int subject_viewer_page = 3;  // xd while the subject viewer runs
 
-// The window: outer box (2, 1, 79, 25); the saved area is columns 1-79 of
-// rows 1-25, which holds the window and keeps the last column out.
-constexpr int box_left = 2, box_top = 1, box_right = 79, box_bottom = 25;
-constexpr int saved_right = 79;
+// The window: outer box (2, 1, 79, 25), yellow on blue, frame in the same
+// colours; the saved area is columns 1-79 of rows 1-25, which holds the
+// window and keeps the last column out.
+const Panel viewer_panel{.name = "the text viewer",
+                         .box = {2, 1, 79, screen_rows},
+                         .saved_beyond = {.left = 1},
+                         .buffer = &buff,
+                         .text = yellow,
+                         .fill = blue};
 
 // The header over the top frame line: brackets at 30 and 52, name at 33.
 constexpr const char* header_brackets = "<                     >";
@@ -34,15 +40,9 @@ constexpr int header_col = 30, header_row = 2, name_col = 33;
 constexpr int text_col = 4, text_row = 3;
 constexpr int arrow_col = 6, up_arrow_row = 3, down_arrow_row = 23;
 
-void open_window() {
-  con_save(1, 1, saved_right, screen_rows, buff);
-  tc(14);
-  tb(1);
-  pan(box_left, box_top, box_right, box_bottom);
-  panj(box_left, box_top, box_right, box_bottom);
-}
+void open_window() { viewer_panel.open(); }
 
-void close_window() { con_restore(1, 1, saved_right, screen_rows, buff); }
+void close_window() { viewer_panel.close(); }
 
 void draw_page() {
   nma_namyeh();
@@ -55,11 +55,11 @@ int nma_namyeh() {
   // 1, set by the guide while it runs) do not.
   const bool guide_page = er == 1;
   if (!guide_page) {
-    tc(13);
+    tc(light_magenta);
     put_at(header_col, header_row, header_brackets);
-    tc(10);
+    tc(light_green);
     put_at(name_col, header_row, sta[xx]);
-    tc(14);
+    tc(yellow);
   }
   const i32 offset = guide_page ? ll : subject_page_offset(xx);
 
@@ -72,10 +72,10 @@ int nma_namyeh() {
 }
 
 int flesh() {
-  tc(11);
+  tc(light_cyan);
   if (xd < 2 || (xx >= 0 && xx < last_subject)) put_at(arrow_col, down_arrow_row, "\x19");
   if ((xd > 0 && xd < 3) || xx > 0) put_at(arrow_col, up_arrow_row, "\x18");
-  tc(14);
+  tc(yellow);
   return 0;
 }
 

@@ -64,6 +64,34 @@ bool read_at(i32 at, char* bytes, int n) {
   return file_seek(stem, at) && file_read(stem, bytes, n) == n;
 }
 
+// Where a record for a new quiz goes: appended to a file up to the limit,
+// else after the backward search's find; -1 when there is no place.
+i32 new_record_place(i32 size, i32 whole);
+
+// The place of the running quiz's record now: at, when the record there
+// is still the one the quiz wrote (its name and its last progress block);
+// else wherever those bytes are now (another copy of the program may have
+// put the register back, or a teacher an older copy of it); -1 when they
+// are nowhere, and another pupil's record is never taken for it; -2 when
+// the file cannot be read (nothing is known then).
+constexpr i32 unreadable = -2;
+i32 own_record_at(i32 at, i32 whole) {
+  char stored[record_bytes];
+  if (at >= 0 && at % record_bytes == 0 && at + record_bytes <= whole) {
+    if (!read_at(at, stored, record_bytes)) return unreadable;
+    if (std::memcmp(stored, own_record, record_bytes) == 0) return at;
+  }
+  constexpr int chunk_records = 512;
+  static char chunk[chunk_records * record_bytes];
+  for (i32 from = 0; from < whole; from += chunk_records * record_bytes) {
+    const int n = static_cast<int>(std::min<i32>(chunk_records * record_bytes, whole - from));
+    if (!read_at(from, chunk, n)) return unreadable;
+    for (int k = 0; k + record_bytes <= n; k += record_bytes)
+      if (std::memcmp(chunk + k, own_record, record_bytes) == 0) return from + k;
+  }
+  return -1;
+}
+
 // The backward search of a large file: the new record goes right after the
 // last record whose score has two characters (a score below 10 counts as
 // free).  -1 when none of the last 1000 records qualifies.
@@ -76,6 +104,8 @@ i32 search_place(i32 whole) {
   }
   return -1;
 }
+
+i32 new_record_place(i32 size, i32 whole) { return size <= append_limit ? whole : search_place(whole); }
 
 // A list line, drawn even when empty (the cursor goes to its row), unlike
 // the results screen's own moves, which leave an empty line alone.
@@ -102,9 +132,15 @@ int writ_yaz() {
   wrrit[record_name_at] = '\0';
 
   yaz = -1;
+  // Under the stream's lock: no other copy of the program writes the file
+  // between the reading of its size (and of the quiz's record) and the write.
   stem = file_open(bazkh, Mode::update);
-  if (!stem) return 0;
-  file_seek_end(stem);
+  if (!stem || !file_seek_end(stem)) {
+    if (stem) file_close(stem);
+    stem = nullptr;
+    result_not_stored(bazkh);
+    return 0;
+  }
   e = file_tell(stem);
   const i32 whole = whole_end(e);
   trr = static_cast<i16>(k_pay == 1 ? 1 : done);
@@ -113,13 +149,13 @@ int writ_yaz() {
   // which is no progress block of this file.
   const bool continued = wor > 0 && block_inside(lp, whole);
   bool ok = false;
+  i32 at = -1;
 
   if (trr < 2) {
-    // A continued quiz keeps the name of its record (name_avval then holds
-    // the progress bytes the results screen read, not a name).
-    char stored[record_bytes];
-    if (continued && read_at(lp - block_at, stored, name_bytes)) {
-      for (int k = 0; k < name_bytes; ++k) k_nama[k] = stored[name_bytes - 1 - k];
+    // A continued quiz keeps the name of its record, as the results screen
+    // read it (name_avval then holds the record's progress bytes, not a name).
+    if (continued) {
+      for (int k = 0; k < name_bytes; ++k) k_nama[k] = own_record[name_bytes - 1 - k];
       k_nama[name_bytes] = '\0';
     }
     const int name_length = static_cast<int>(std::strlen(k_nama));
@@ -127,15 +163,10 @@ int writ_yaz() {
     char record[record_bytes];
     for (int k = 0; k < record_bytes; ++k) record[k] = wrrit[record_bytes - 1 - k];
 
-    i32 at = -1;
-    if (e <= append_limit) {
-      at = whole;
-    } else if (continued) {
-      at = lp - block_at;  // in place of the continued record
-    } else {
-      at = search_place(whole);
-    }
+    if (continued && e > append_limit) at = own_record_at(lp - block_at, whole);  // in place of the continued record
+    if (at == -1) at = new_record_place(e, whole);
     if (at >= 0) ok = write_at(at, record, record_bytes);
+    if (ok) std::memcpy(own_record, record, record_bytes);
     // From now on the quiz's progress goes to the record just written.
     lpy = ok ? at + block_at : -1;
     if (ok && wor > 0) lp = at + block_at;
@@ -143,14 +174,34 @@ int writ_yaz() {
     char block[block_bytes];
     for (int k = 0; k < block_bytes; ++k) block[k] = wrrit[block_bytes - 1 - k];
     // The record of the quiz: the continued record, or the one it wrote in
-    // full (for a quiz that appended, the last record of the file).
-    const i32 at = wor > 0 ? lp : lpy;
-    if (block_inside(at, whole)) ok = write_at(at, block, block_bytes);
+    // full (for a quiz that appended, the last record of the file), as long
+    // as it is still the quiz's own; else where it went, or a new one.
+    const i32 was = wor > 0 ? lp : lpy;
+    // -1 when the quiz wrote no record; after a preset start, a position
+    // in the content file, which is no block of this file.
+    const bool known = was >= block_at && (was - block_at) % record_bytes == 0;
+    if (known) {
+      at = own_record_at(was - block_at, whole);
+      if (at >= 0) {
+        ok = write_at(at + block_at, block, block_bytes);
+      } else if (at == -1 && (at = new_record_place(e, whole)) >= 0) {
+        char record[record_bytes];
+        std::memcpy(record, own_record, block_at);
+        std::memcpy(record + block_at, block, block_bytes);
+        ok = write_at(at, record, record_bytes);
+      }
+    }
+    if (ok) {
+      std::memcpy(own_record + block_at, block, block_bytes);
+      if (wor > 0) lp = at + block_at;
+      else lpy = at + block_at;
+    }
   }
 
   if (file_close(stem) != 0) ok = false;  // not on the disk
   stem = nullptr;
   yaz = ok ? 1 : -1;
+  if (!ok) result_not_stored(bazkh);
   return 0;
 }
 
@@ -197,8 +248,9 @@ int namayeh2() {
     line[47] = '\0';
   }
   if (iu == 1) {
-    tc(15);
-    for (int k = 1; k <= list_shown_lines; ++k) draw_line(k, list_top_row - 1 + k, k == 1 ? 2 : 1);
+    tc(white);
+    for (int k = 1; k <= list_shown_lines; ++k)
+      draw_line(k, list_top_row - 1 + k, k == 1 ? list_highlight_bg : list_line_bg);
   }
   if (stem) {
     file_close(stem);

@@ -10,6 +10,7 @@
 #include "formats/record.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -22,12 +23,29 @@ using namespace pf;
 
 namespace {
 
-constexpr int box_left = results_area_left + 1, box_top = results_area_top;
-constexpr int box_right = results_area_right, box_bottom = results_area_bottom - 1;
+// The results window; the area saved with it reaches one column further
+// left and one row lower.
+const Panel results_panel{.name = "the results screen",
+                          .box = {9, 7, 59, 21},
+                          .saved_beyond = {.left = 1, .bottom = 1},
+                          .buffer = &worrod,
+                          .text = yellow,
+                          .fill = blue,
+                          .shadow = Shadow{.on = cyan}};
+// The notice of a line at its pass mark, over the list.
+const Panel passed_panel{.name = "the passed notice",
+                         .box = {25, 7, 59, 19},
+                         .saved_beyond = {.left = 1, .bottom = 1},
+                         .buffer = &nama,
+                         .text = yellow,
+                         .fill = magenta,
+                         .shadow = Shadow{.on = blue}};
+
 constexpr int top_row = list_top_row, bottom_row = list_top_row + list_shown_lines - 1;
 constexpr int shown_lines = list_shown_lines;
 constexpr int line_cells = 47;
-constexpr int plain = 1, highlight = 2;  // backgrounds of a line
+constexpr int rule_row = 10;
+constexpr Colour plain = list_line_bg, highlight = list_highlight_bg;
 
 // Columns of a list line.
 constexpr int score_col = 2, mode_col = 20, stages_col = 24;
@@ -100,10 +118,12 @@ bool continue_quiz() {
   stem = file_open(bazkh, Mode::read);
   bool got = false;
   if (stem) {
-    got = file_seek(stem, at) && file_read(stem, neda, block_bytes) == block_bytes;
+    // The whole record: the quiz knows it by these bytes when it writes.
+    got = file_seek(stem, at - block_at) && file_read(stem, own_record, record_bytes) == record_bytes;
     file_close(stem);
     stem = nullptr;
   }
+  if (got) std::memcpy(neda, own_record + block_at, block_bytes);
   // The written form of the block: score, pass flag, mode letter, stages digit.
   char written[block_bytes + 1];
   for (int k = 0; k < block_bytes; ++k) written[k] = neda[block_bytes - 1 - k];
@@ -154,23 +174,17 @@ bool continue_quiz() {
 
 void passed_notice() {
   sond();
-  con_save(24, 7, 59, 20, nama);
-  tc(14);
-  tb(5);
-  pan(25, 7, 59, 19);
-  panj(25, 7, 59, 19);
+  passed_panel.open_unshaded();
   put_at(35, 10, txt::res_notice1);
   put_at(31, 12, txt::res_notice2);
-  tc(15);
+  tc(white);
   put_at(34, 14, txt::res_notice3);
-  tc(14);
+  tc(yellow);
   put_at(30, 16, txt::res_notice4);
-  tc(8);
-  tb(1);
-  say_nav(25, 7, 59, 19, over_end_dialog());
+  passed_panel.cast_shadow(over_end_dialog());
   wait_ms(notice_ms);
-  con_restore(24, 7, 59, 20, nama);
-  tc(15);
+  passed_panel.close();
+  tc(white);
 }
 
 // Insert: a new taker for line i.  True when a quiz ran from the name entry.
@@ -189,10 +203,10 @@ bool new_taker() {
     wor = 1;
     worood();
     if (po == key_enter) {
-      tc(14);
+      tc(yellow);
       return true;
     }
-    tc(15);
+    tc(white);
   } else {
     passed_notice();
   }
@@ -204,35 +218,27 @@ bool new_taker() {
 }
 }  // namespace
 
-void put_back_results_area() {
-  con_restore(results_area_left, results_area_top, results_area_right, results_area_bottom, worrod);
-}
+void put_back_results_area() { results_panel.close(); }
 
 int bazkhany() {
-  con_save(results_area_left, results_area_top, results_area_right, results_area_bottom, worrod);
-  tc(14);
-  tb(1);
-  pan(box_left, box_top, box_right, box_bottom);
-  panj(box_left, box_top, box_right, box_bottom);
+  results_panel.open_unshaded();
   put_at(12, 9, txt::res_heading);
   bla[0] = static_cast<char>(0xC4);
   x3 = line_cells;
   blanky();
   bla[0] = ' ';
-  put_at(list_col, 10, blank);
+  put_at(list_col, rule_row, blank);
   tb(highlight);
   x3 = line_cells;
   blanky();
   put_at(list_col, top_row, blank);
-  tc(8);
-  tb(3);
-  say_nav(box_left, box_top, box_right, box_bottom, over_end_dialog());
+  results_panel.cast_shadow(over_end_dialog());
 
   iu = 1;
   namayeh2();
   i = 1;
   ster = top_row;
-  tc(15);
+  tc(white);
   tb(plain);
 
   do {
@@ -248,7 +254,7 @@ int bazkhany() {
     } else if (a == key_esc) {
       khor = 0;
       put_back_results_area();
-      tc(14);
+      tc(yellow);
     }
   } while (a != key_esc);
   a = 0;  // the quiz menu does not take the same Esc

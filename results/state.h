@@ -8,12 +8,15 @@
 // last.  Record n (from 1) starts at (n - 1) x 27.
 #pragma once
 
+#include "formats/program_files.h"
+#include "formats/record.h"
+#include "kit/colours.h"
 #include "kit/state.h"
 
 namespace talo {
 
-// The results file on drive C:.
-inline constexpr const char* results_file = "C:\\DOS\\TALO.TMP\\bazkhany.fil";
+// The results file on drive C: (formats/program_files.h).
+using ::results_file;
 
 struct ResultsState {
   char bazkh[50] = "";    // the results file's path
@@ -26,6 +29,9 @@ struct ResultsState {
                           // last wrote in full; -1 when it wrote none
   i16 yaz = 0;            // outcome of the last writ_yaz: 1 on disk, 0 nothing
                           // due (anonymous), -1 due but not written
+  char own_record[record_bytes] = {};  // the stored bytes of the running quiz's record as
+                                      // it last wrote it (or as it was continued):
+                                      // how the quiz knows its record wherever it went
 
   // The list of the results screen: line n shows record n; line 0 unused.
   char reead[500][52] = {};
@@ -45,6 +51,7 @@ inline auto& writ = results_state.writ;
 inline auto& e = results_state.e;
 inline auto& lpy = results_state.lpy;
 inline auto& yaz = results_state.yaz;
+inline auto& own_record = results_state.own_record;
 inline auto& reead = results_state.reead;
 inline auto& namm = results_state.namm;
 inline auto& iu = results_state.iu;
@@ -54,17 +61,17 @@ inline auto& se = results_state.se;
 
 inline constexpr int list_lines = 500;  // reead: lines 1..499 hold records
 
-// The results window's area, its shadow included (the window is 9, 7 to
-// 59, 21): saved in worrod while the window is open, and put back by
-// whatever closes it, the results screen or the name entry it opened.
-inline constexpr int results_area_left = 8, results_area_top = 7;
-inline constexpr int results_area_right = 59, results_area_bottom = 22;
+// The results window's area, saved in worrod while the window is open, is
+// put back by whatever closes it, the results screen or the name entry it
+// opened.
 void put_back_results_area();
 
-// The list in the window: nine lines from column 11 of rows 11 to 19.
+// The list in the window: nine lines from column 11 of rows 11 to 19, on
+// blue, the highlighted one on green.
 inline constexpr int list_col = 11;
 inline constexpr int list_top_row = 11;
 inline constexpr int list_shown_lines = 9;
+inline constexpr Colour list_line_bg = blue, list_highlight_bg = green;
 
 int bazkhany();   // the results screen
 int writ_yaz();   // writes the running quiz's record

@@ -203,6 +203,30 @@ TEST(SpeakerTimeline, AChangeAfterAWaitTakesTheWaitsDeadline) {
   EXPECT_EQ(ct.at(1003), 1003);
 }
 
+// Whether the program paused since the change before: only a wait that
+// ends after that change, or a key waited for, is a pause; drawing and a
+// key found queued are not, nor is a wait of no length.
+TEST(SpeakerTimeline, APauseIsAWaitPastTheLastChangeOrAKeyWaitedFor) {
+  pf::audio::ChangeTimes ct;
+  ct.waited(1000);  // a tone's own wait
+  EXPECT_TRUE(ct.change(1001).after_pause);  // its end, on the deadline
+  ct.waited(1060);  // a pause after the tone
+  const pf::audio::ChangeTime after_pause = ct.change(1062);
+  EXPECT_EQ(after_pause.t_ms, 1060);
+  EXPECT_TRUE(after_pause.after_pause);
+  ct.waited(1080);
+  ct.change(1080);  // that tone ends
+  ct.key_read();    // a key found queued, then a screen drawn
+  const pf::audio::ChangeTime after_key = ct.change(1084);
+  EXPECT_EQ(after_key.t_ms, 1084);
+  EXPECT_FALSE(after_key.after_pause);
+  ct.waited(1084);  // a wait of no length
+  EXPECT_FALSE(ct.change(1085).after_pause);
+  ct.key_waited();
+  ct.key_read();
+  EXPECT_TRUE(ct.change(5000).after_pause);
+}
+
 // ---- Through SDL's disk audio driver ---------------------------------------
 
 #ifdef TALO_WITH_SDL_AUDIO
@@ -218,15 +242,15 @@ TEST(SpeakerDevice, ADiskAudioRunHasTheLengthsToTheSample) {
     // the right times, give or take the scheduler.
     const auto t0 = std::chrono::steady_clock::now();
     auto at = [&](int ms) { std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms)); };
-    out.change(10000, 1000);
+    out.change({10000, true}, 1000);
     at(100);
-    out.change(10100, 0);
+    out.change({10100, true}, 0);
     at(120);
-    out.change(10120, 10);  // silent, keeps its time
+    out.change({10120, true}, 10);  // silent, keeps its time
     at(170);
-    out.change(10170, 600);
+    out.change({10170, true}, 600);
     at(240);
-    out.change(10240, 0);
+    out.change({10240, true}, 0);
     at(300);
   }  // the device plays what is queued, then closes
   ::unsetenv("SDL_AUDIODRIVER");

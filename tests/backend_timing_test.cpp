@@ -11,12 +11,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "kit/sound.h"
 #include "platform/audio.h"
 #include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
+#include "quiz/state.h"
 #ifdef TALO_WITH_SDL_AUDIO
 #include "platform/audio_sdl.h"
 #endif
@@ -80,6 +86,7 @@ class SimBackend : public pf::Backend {
     changes_.waited(deadline_ms);
   }
   void wait_for_key() override {
+    changes_.key_waited();
     // The user thinks for a while, up to a minute now and then.
     pass_us(rng_.below(20) == 0 ? 60'000'000 : 300'000 + rng_.below(4'000'000));
     pf::push_key(13);
@@ -90,7 +97,8 @@ class SimBackend : public pf::Backend {
     // the next millisecond before the program's next call.
     pass_us(speaker_us);
     const std::int64_t at = device_.at(real_us_);
-    const std::int64_t s = timeline_.stamp(changes_.at(t_ms), at, speaker_.sounds(hz) ? hz : 0);
+    const pf::audio::ChangeTime c = changes_.change(t_ms);
+    const std::int64_t s = timeline_.stamp(c.t_ms, at, speaker_.sounds(hz) ? hz : 0, c.after_pause);
     max_lead_error = std::max(max_lead_error, std::abs(s - at - Output::latency_samples));
     EXPECT_GE(s, speaker_.position()) << "a change landed in sound already rendered";
     speaker_.push({s, hz});
@@ -135,7 +143,8 @@ class SimBackend : public pf::Backend {
   std::int64_t chunks_done_ = 0;
   pf::audio::DevicePosition device_;
   pf::audio::ChangeTimes changes_;
-  pf::audio::Timeline timeline_{Output::latency_samples, Output::slack_samples, Output::tolerance_samples};
+  pf::audio::Timeline timeline_{Output::latency_samples, Output::slack_samples, Output::tolerance_samples,
+                                Output::guard_samples};
   pf::audio::Speaker speaker_;
 };
 
@@ -236,28 +245,41 @@ TEST_P(SpeakerTiming, AnHourOfTonesOnADeviceClockOfItsOwnKeepsEveryLength) {
 // one that keeps the program's pace.
 INSTANTIATE_TEST_SUITE_P(DeviceRates, SpeakerTiming, ::testing::Values(0.9807, 1.02, 1.0));
 
-// A key found in the queue starts a new timeline as a key waited for does:
-// the tone after it lasts its length, not its length plus the drawing time
-// between the last wait's deadline and the tone.
-TEST(SpeakerTiming, AToneAfterAKeyFoundQueuedKeepsItsLength) {
-  for (const bool typed_ahead : {true, false}) {
-    SCOPED_TRACE(typed_ahead ? "key typed ahead" : "key waited for");
+// A tone after a key read lasts its length, not its length plus the
+// drawing time between the last wait's deadline and the tone.  After a key
+// found queued it goes on from the tone before, as in the headless trace,
+// unless the drawing took longer than the sound queued ahead; after a key
+// waited for it starts after the wait and the drawing.
+TEST(SpeakerTiming, AToneAfterAKeyReadKeepsItsLength) {
+  struct Case {
+    bool typed_ahead;
+    int draw_ms;
+    bool joined;
+  };
+  for (const Case c : {Case{true, 20, true}, Case{true, 80, false}, Case{false, 20, false}}) {
+    SCOPED_TRACE(std::string(c.typed_ahead ? "key typed ahead, " : "key waited for, ") + std::to_string(c.draw_ms) +
+                 " ms drawing");
     SimBackend b(1.0, 3);
     pf::Setup setup;
     setup.backend = &b;
     pf::start(setup);
     pf::tone(1000, 20);
-    if (typed_ahead) pf::push_key(13);
+    if (c.typed_ahead) pf::push_key(13);
     pf::kbd_read();
-    b.pass_us(40'000);  // a screen that takes long to draw
+    b.pass_us(c.draw_ms * 1000);  // a screen that takes long to draw
     pf::tone(600, 30);
     pf::finish(0, "exit");
     b.drain();
     ASSERT_EQ(b.stamps.size(), 4u);
     EXPECT_EQ(b.stamps[1].sample - b.stamps[0].sample, 20 * samples_per_ms);
     EXPECT_EQ(b.stamps[3].sample - b.stamps[2].sample, 30 * samples_per_ms);
-    // The second tone starts after the drawing, not on the last deadline.
-    EXPECT_GE(b.stamps[2].sample - b.stamps[1].sample, 40 * samples_per_ms);
+    if (c.joined) {
+      EXPECT_EQ(b.stamps[2].sample, b.stamps[1].sample);
+      EXPECT_EQ(b.found.runs.size(), 1u);
+    } else {
+      EXPECT_GE(b.stamps[2].sample - b.stamps[1].sample, c.draw_ms * samples_per_ms);
+      EXPECT_EQ(b.found.runs.size(), 2u);
+    }
   }
 }
 
@@ -281,6 +303,114 @@ TEST(SpeakerTimeline, DriftIsTakenUpInSilenceOnly) {
   EXPECT_EQ(tl.stamp(420, 18160, 0), 19200 - 2000 + 1440 + 20 * samples_per_ms);
   EXPECT_EQ(tl.stamp(500, 18160 + 80 * samples_per_ms + 1200, 900), 18160 + 80 * samples_per_ms + 1200 + 1440);
 }
+// The quiz's own sounds, its keys typed ahead as a key script gives them:
+// a lost question's animation (its marker's tones, the last 41 of them, 20
+// ms each, in one run), the key that its prompt takes, the next card drawn,
+// then a first wrong attempt's tone or the card answered right and its
+// chime, the chimes in their turn.  The headless trace has no time between
+// the animation's last tone and the tone after the keys: in the window and
+// the terminal that is one run of sound too, however long the drawing and
+// the key reads between them take.
+struct QuizSounds {
+  std::function<void()> drawn;  // a card drawn after a key read
+  void key() {
+    pf::push_key(13);
+    pf::kbd_read();
+    drawn();
+  }
+  void play(int rounds) {
+    talo::f = 25;
+    talo::ff = 10;
+    talo::gard = 1;
+    for (int r = 0; r < rounds; ++r) {
+      talo::tix = static_cast<talo::i16>(1 + r % 4);
+      std::strcpy(talo::nam[talo::tix], "an option of the card");
+      talo::navar();
+      key();  // the lost question's prompt
+      if (r % 3 == 1) {
+        pf::tone(talo::f * 50, 100);  // a first wrong attempt on the next card
+        pf::wait_ms(1500);            // and its notice
+      }
+      key();  // the card answered right
+      talo::zang();
+      pf::wait_ms(talo::ff * 100);
+    }
+  }
+};
+
+// The speaker as the headless backend sees it: the changes on its virtual
+// clock.
+class HeadlessSpeaker : public pf::Headless {
+ public:
+  void speaker(std::int64_t t_ms, int hz) override { changes.push_back({t_ms, hz}); }
+  std::vector<pf::audio::Change> changes;  // sample = the program's ms
+};
+
+// The stretches of sound in the headless changes, in samples: a tone that
+// starts at the instant the one before ended continues its run.
+std::vector<std::int64_t> run_lengths(const std::vector<pf::audio::Change>& changes) {
+  std::vector<std::int64_t> runs;
+  std::int64_t on_at = -1, last_off = -1;
+  for (const auto& c : changes) {
+    if (c.hz != 0 && on_at < 0) {
+      on_at = c.sample;
+      if (!runs.empty() && c.sample == last_off) {
+        on_at -= runs.back();
+        runs.pop_back();
+      }
+    } else if (c.hz == 0 && on_at >= 0) {
+      runs.push_back(c.sample - on_at);
+      last_off = c.sample;
+      on_at = -1;
+    }
+  }
+  for (auto& r : runs) r *= samples_per_ms;
+  return runs;
+}
+
+class QuizSoundTiming : public ::testing::TestWithParam<double> {};
+
+TEST_P(QuizSoundTiming, EveryRunOfTheQuizsSoundsAsLongAsInTheHeadlessTrace) {
+  constexpr int rounds = 40;  // about two minutes
+  HeadlessSpeaker headless;
+  {
+    pf::Setup setup;
+    setup.backend = &headless;
+    pf::start(setup);
+    QuizSounds{[] {}}.play(rounds);
+    pf::finish(0, "exit");
+  }
+  const std::vector<std::int64_t> want = run_lengths(headless.changes);
+  // Each round has the animation's entry (9 runs), its descent (one run a
+  // row) and the run of its last tones with what follows the keys.
+  ASSERT_GT(want.size(), rounds * 10u);
+  ASSERT_TRUE(std::count(want.begin(), want.end(), (820 + 300) * samples_per_ms) > 0);
+
+  SimBackend b(GetParam(), 5);
+  Lcg draw_rng{9};
+  pf::Setup setup;
+  setup.backend = &b;
+  pf::start(setup);
+  // A card takes 0.2 to 4 ms to draw, now and then 12 ms (a busy machine).
+  QuizSounds{[&] { b.pass_us(draw_rng.below(8) == 0 ? 12'000 : 200 + draw_rng.below(3800)); }}.play(rounds);
+  pf::finish(0, "exit");
+  b.drain();
+
+  // Run by run: a run broken in two shows as the first run of a wrong
+  // length.  The very last sample, the bottom of the fade, may round to 0.
+  const std::size_t n = std::min(want.size(), b.found.runs.size());
+  std::size_t i = 0;
+  for (; i < n; ++i) {
+    const std::int64_t got = b.found.runs[i].length;
+    if (got > want[i] || got < want[i] - 1) break;
+  }
+  if (i < n)
+    ADD_FAILURE() << "run " << i << " of " << want.size() << ": " << b.found.runs[i].length << " samples, not "
+                  << want[i];
+  EXPECT_EQ(b.found.runs.size(), want.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(DeviceRates, QuizSoundTiming, ::testing::Values(0.98, 1.0, 1.02));
 #endif
 
 }  // namespace

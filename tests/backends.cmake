@@ -13,6 +13,9 @@ foreach(name keys audio timing window options)
   if(name STREQUAL "keys")
     # The Persian letters are checked against the name editor's key table.
     target_link_libraries(backend_keys_test PRIVATE talo_program)
+  elseif(name STREQUAL "timing")
+    # The quiz's own chimes and answer animation are played.
+    target_link_libraries(backend_timing_test PRIVATE talo_program)
   endif()
   set(serial FALSE)
   if(name STREQUAL "audio")

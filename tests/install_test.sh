@@ -35,10 +35,10 @@ root=$tmp/root
 dpkg-deb -x "$deb" "$root"
 usr=$root/usr
 
-for f in bin/talo bin/talo-register bin/velor-compile bin/velor-print lib/talo/TALO.EXE lib/talo/VELOR.TXT \
+for f in bin/talo bin/talo-register bin/talo-class bin/velor-compile bin/velor-print lib/talo/TALO.EXE lib/talo/VELOR.TXT \
   lib/talo/talo-window.so lib/talo/talo-terminal.so lib/talo/talo-png.so \
   share/applications/talo.desktop share/metainfo/talo.metainfo.xml share/icons/hicolor/72x72/apps/talo.png \
-  share/man/man1/talo.1.gz share/man/man1/talo-register.1.gz; do
+  share/man/man1/talo.1.gz share/man/man1/talo-register.1.gz share/man/man1/talo-class.1.gz; do
   check "installs $f" test -s "$usr/$f"
 done
 check "the package depends on the libraries it links" sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl2"
@@ -76,7 +76,7 @@ check "talo --help lists the program's options and --class" \
   sh -c "'$usr/bin/talo' --help | grep -q -- '--video=' && '$usr/bin/talo' --help | grep -q -- '--class=NAME'"
 # One version everywhere: the package's, each command's and the manual's.
 version=$(dpkg-deb -f "$deb" Version)
-for cmd in talo talo-register velor-compile velor-print; do
+for cmd in talo talo-register talo-class velor-compile velor-print; do
   check "$cmd --version says the package's version $version" \
     sh -c "test \"\$('$usr/bin/$cmd' --version)\" = '$cmd $version'"
 done
@@ -87,12 +87,25 @@ check "talo-register reads the class's register, the examples left out by the in
   sh -c "test \"\$('$usr/bin/talo-register' --csv '$XDG_DATA_HOME/talo/classes/7A/C/DOS/TALO.TMP/bazkhany.fil' | wc -l)\" -eq 1"
 check "  ... and shown with --all" \
   sh -c "test \"\$('$usr/bin/talo-register' --all --csv '$XDG_DATA_HOME/talo/classes/7A/C/DOS/TALO.TMP/bazkhany.fil' | wc -l)\" -eq 4"
+check "talo-class starts on a free port with the installed content file" sh -c "
+  '$usr/bin/talo-class' --port=0 --data='$tmp/classdata' >'$tmp/class.out' 2>'$tmp/class.err' & pid=\$!
+  for i in \$(seq 100); do grep -q 'teacher' '$tmp/class.out' && break; sleep 0.1; done
+  kill \$pid; wait \$pid
+  grep -q 'http://127.0.0.1:[0-9]*/teacher/' '$tmp/class.out' && ! grep -q 'content file' '$tmp/class.err'"
+check "  ... and serves the installed teacher's pages" sh -c "
+  '$usr/bin/talo-class' --port=0 --data='$tmp/classdata' >'$tmp/class.out' 2>'$tmp/class.err' & pid=\$!
+  for i in \$(seq 100); do grep -q 'teacher' '$tmp/class.out' && break; sleep 0.1; done
+  url=\$(grep -o 'http://127.0.0.1:[0-9]*/teacher/' '$tmp/class.out' | head -n 1)
+  python3 -c 'import sys, urllib.request; b = urllib.request.urlopen(sys.argv[1]).read(); sys.exit(0 if b\"report.js\" in b else 1)' \"\$url\"
+  status=\$?; kill \$pid; wait \$pid; exit \$status"
 
 # What the desktop sees.
 if command -v man >/dev/null; then
   check "the manual page of talo renders" sh -c "man -l '$usr/share/man/man1/talo.1.gz' | grep -q -- '--class'"
   check "the manual page of talo-register renders" \
     sh -c "man -l '$usr/share/man/man1/talo-register.1.gz' | grep -q 'talo-register'"
+  check "the manual page of talo-class renders" \
+    sh -c "man -l '$usr/share/man/man1/talo-class.1.gz' | grep -q -- '--set-password'"
 fi
 if command -v desktop-file-validate >/dev/null; then
   check "the desktop entry is valid" desktop-file-validate "$usr/share/applications/talo.desktop"

@@ -5,6 +5,7 @@
 // call, so every cell that a routine must not touch is checked too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "app/main.h"
 #include "kit/draw.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "kit/state.h"
 #include "platform/font.h"
@@ -356,6 +358,142 @@ TEST_F(Kit, SayNavShadowsAPanel) {
     EXPECT_EQ(std::string(blank), repeated(34, static_cast<char>(c.bottom_char)));
   }
 }
+
+// ---- Panels and save buffers -------------------------------------------------
+
+// The cells where two screens differ, as a rectangle (left > right: none).
+Rect changed_cells(const Shot& before, const Shot& after) {
+  Rect r{81, 26, 0, 0};
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col)
+      if (before.ch(col, row) != after.ch(col, row) || before.at(col, row) != after.at(col, row))
+        r = {std::min(r.left, col), std::min(r.top, row), std::max(r.right, col), std::max(r.bottom, row)};
+  return r;
+}
+
+TEST_F(Kit, APanelDrawsWithinWhatItSavesAndGivesItBack) {
+  struct Case {
+    const char* what;
+    Panel panel;
+    Rect drawn;  // the cells the panel and its shadow cover
+  };
+  const Case cases[] = {
+      {"a panel and its shadow fill their box but for its top row and right column",
+       {.name = "a window", .box = {14, 6, 53, 18}, .buffer = &worrod, .fill = magenta, .frame = white,
+        .shadow = Shadow{.colour = black, .on = blue}},
+       {14, 7, 52, 18}},
+      {"without a shadow only the inside is drawn",
+       {.name = "a dialog", .box = {14, 6, 54, 18}, .buffer = &kuf, .fill = magenta, .frame = light_green},
+       {15, 7, 53, 17}},
+      {"a ring saved around the box",
+       {.name = "a dialog with a ring", .box = {15, 6, 50, 21}, .saved_beyond = {1, 1, 1, 1}, .buffer = &worro,
+        .fill = blue, .shadow = Shadow{}},
+       {15, 7, 49, 21}},
+      {"a window over the whole height of the screen",
+       {.name = "a page", .box = {2, 1, 79, 25}, .saved_beyond = {.left = 1}, .buffer = &buff, .text = yellow,
+        .fill = blue},
+       {3, 2, 78, 24}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    paint_pattern();
+    const Shot before = now_shot();
+    c.panel.open();
+    EXPECT_STREQ(c.panel.buffer->holder(), c.panel.name);
+    EXPECT_EQ(changed_cells(before, now_shot()), c.drawn);
+    EXPECT_TRUE(c.panel.saved().contains(c.drawn));
+    EXPECT_EQ(background(), c.panel.shadow ? c.panel.shadow->on : c.panel.fill);
+    c.panel.close();
+    EXPECT_TRUE(now_shot().same_cells(before)) << mismatches(now_shot(), Model::of(before));
+    EXPECT_EQ(c.panel.buffer->holder(), nullptr);
+  }
+}
+
+TEST_F(Kit, APanelWithoutAFrameColourFramesInTheColourInForce) {
+  const Panel notice{.name = "a notice", .box = {17, 8, 50, 18}, .buffer = &bufff, .fill = brown};
+  paint_pattern();
+  tc(light_cyan);
+  notice.open();
+  EXPECT_EQ(pf::screen().chars[tests::cell_index(18, 9)], 0xC9);
+  EXPECT_EQ(pf::screen().attrs[tests::cell_index(18, 9)], attribute(light_cyan, brown));
+  EXPECT_EQ(pf::screen().attrs[tests::cell_index(30, 12)], attribute(light_cyan, brown)) << "the fill";
+  notice.release();
+  EXPECT_EQ(bufff.holder(), nullptr);
+}
+
+// Every save buffer with its capacity, and the largest block of the screen
+// that fits it (the whole screen for the viewer's buffer, which is sized for
+// the font program).
+struct BufferCase {
+  const char* name;
+  SaveBuffer& buffer;
+  int capacity;
+  Rect largest;
+};
+std::vector<BufferCase> buffer_cases() {
+  return {{"nama", nama, 2500, {1, 1, 50, 25}},    {"bufff", bufff, 2500, {31, 1, 80, 25}},
+          {"buff", buff, 4126, {1, 1, 80, 25}},    {"bufu", bufu, 2500, {1, 1, 50, 25}},
+          {"kuf", kuf, 3000, {1, 1, 60, 25}},      {"worro", worro, 2500, {11, 1, 60, 25}},
+          {"worrod", worrod, 2500, {1, 1, 50, 25}}, {"buuf", buuf, 40, {61, 25, 80, 25}}};
+}
+
+TEST_F(Kit, EverySaveBufferHoldsItsCapacity) {
+  for (const auto& c : buffer_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_STREQ(c.buffer.name(), c.name);
+    EXPECT_EQ(c.buffer.capacity_bytes(), c.capacity);
+    const bool whole_screen = c.largest == Rect{1, 1, 80, 25};
+    EXPECT_TRUE(c.largest.saved_bytes() == c.capacity || (whole_screen && c.capacity > 4000))
+        << "the block fills the buffer to its last byte";
+
+    paint_pattern(1);
+    const Shot before = now_shot();
+    c.buffer.save(c.largest, "the largest block");
+    EXPECT_STREQ(c.buffer.holder(), "the largest block");
+    paint_pattern(2);
+    c.buffer.restore(c.largest);
+    Model want = Model::of(now_shot());
+    want.copy(c.largest.left, c.largest.top, c.largest.right, c.largest.bottom, before);
+    EXPECT_EQ(mismatches(now_shot(), want), "");
+    EXPECT_EQ(c.buffer.holder(), nullptr);
+
+    ASSERT_NE(c.buffer.claim(c.capacity, "all of it"), nullptr);
+    c.buffer.release();
+  }
+}
+
+#ifdef NDEBUG
+TEST_F(Kit, ASaveBufferRefusesMoreThanItHoldsWithoutAssertions) {
+  for (const auto& c : buffer_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.buffer.claim(c.capacity + 1, "one byte over"), nullptr);
+    EXPECT_EQ(c.buffer.holder(), nullptr) << "nothing is held";
+  }
+}
+#else
+using KitDeathTest = Kit;
+
+TEST_F(KitDeathTest, ASaveBufferStopsADebugBuildAtOneByteOver) {
+  for (const auto& c : buffer_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.buffer.claim(c.capacity + 1, "one byte over"),
+                 "save buffer " + std::string(c.name) + " \\(" + std::to_string(c.capacity) +
+                     " bytes\\): one byte over: asks for " + std::to_string(c.capacity + 1) + " bytes");
+  }
+  // A block one column wider than the largest that fits.
+  EXPECT_DEATH(kuf.save({1, 1, 61, 25}, "a wide window"), "save buffer kuf \\(3000 bytes\\): a wide window: asks for 3050");
+}
+
+TEST_F(KitDeathTest, ASaveBufferHasOneHolderAtATime) {
+  nama.save({12, 5, 55, 19}, "the study advice");
+  EXPECT_DEATH(nama.save({13, 4, 55, 20}, "the end-of-quiz dialog"),
+               "save buffer nama \\(2500 bytes\\): the end-of-quiz dialog: taken while the study advice holds it");
+  EXPECT_DEATH(nama.restore({1, 1, 80, 25}), "nama .*the study advice: gives back 4000 bytes of the 1320 it saved");
+  nama.restore({12, 5, 55, 19});
+  EXPECT_DEATH(nama.restore({12, 5, 55, 19}), "nama .*a restore: no window holds it");
+  EXPECT_DEATH(nama.release(), "nama .*a release: no window holds it");
+}
+#endif
 
 // ---- Sounds ------------------------------------------------------------------
 

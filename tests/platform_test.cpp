@@ -5,6 +5,8 @@
 // program.
 #include <png.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -686,6 +688,37 @@ TEST_F(Platform, NamesThatCouldLeaveTheirFolderAreRefused) {
   EXPECT_EQ(pf::file_open("C:\\in.txt", pf::Mode::read), nullptr);
 }
 
+// Under drive C: no link is followed and nothing but a regular file is
+// opened, whatever the mode; a FIFO opens at once and is refused.  The
+// drive folder itself may be a link.
+TEST_F(Platform, LinksFifosAndDevicesUnderDriveCAreNeverOpened) {
+  write_file(box.root() / "victim", "victim");
+  fs::create_directories(box.drive_c() / "D");
+  fs::create_symlink(box.root() / "victim", box.drive_c() / "D" / "link.fil");
+  fs::create_symlink(box.root() / "new.fil", box.drive_c() / "D" / "dangling.fil");
+  fs::create_directory_symlink(box.root(), box.drive_c() / "L");
+  ::mkfifo((box.drive_c() / "D" / "fifo.fil").c_str(), 0600);
+  ::mknod((box.drive_c() / "D" / "null.fil").c_str(), S_IFCHR | 0600, makedev(1, 3));
+  for (const char* name : {"C:\\D\\LINK.FIL", "C:\\D\\DANGLING.FIL", "C:\\L\\victim", "C:\\D\\FIFO.FIL", "C:\\D\\NULL.FIL"}) {
+    for (const pf::Mode mode : {pf::Mode::read, pf::Mode::update, pf::Mode::create, pf::Mode::write_binary}) {
+      EXPECT_EQ(pf::file_open(name, mode), nullptr) << name << " " << static_cast<int>(mode);
+    }
+  }
+  EXPECT_FALSE(pf::make_folder("C:\\L\\made"));
+  EXPECT_EQ(read_file(box.root() / "victim"), "victim");
+  EXPECT_FALSE(fs::exists(box.root() / "new.fil"));
+  EXPECT_FALSE(fs::exists(box.root() / "made"));
+
+  // The drive folder a link: its files open as any others.
+  fs::create_directory_symlink(box.drive_c(), box.root() / "drive-link");
+  pf::set_drive_c((box.root() / "drive-link").string());
+  pf::File* f = pf::file_open("C:\\D\\NEW.FIL", pf::Mode::create);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pf::file_write(f, "ok", 2), 2);
+  EXPECT_EQ(pf::file_close(f), 0);
+  EXPECT_EQ(read_file(box.drive_c() / "D" / "NEW.FIL"), "ok");
+}
+
 TEST_F(Platform, OpenModes) {
   EXPECT_EQ(pf::file_open("missing.txt", pf::Mode::read), nullptr);
   EXPECT_EQ(pf::file_open("missing.txt", pf::Mode::update), nullptr);
@@ -873,12 +906,18 @@ TEST_F(Platform, AWholeFileWriteLeavesAllOfItOrWhatWasThere) {
     }
   }
 
-  // A short piece left by an earlier run is replaced; the name is matched
-  // case-blind like any other.
-  write_file(dir / "QLX.COM.part", "short");
+  // The temporary is a name of its own: a file or a link put where an
+  // earlier version kept its piece is neither written nor followed; the
+  // old file's mode is kept; the name is matched case-blind like any other.
+  write_file(box.root() / "victim", "victim");
+  fs::create_symlink(box.root() / "victim", dir / "QLX.COM.part");
+  fs::permissions(file, fs::perms(0640));
   ASSERT_TRUE(pf::file_write_whole("c:\\t\\qlx.com", bytes.data(), static_cast<int>(bytes.size())));
   EXPECT_EQ(read_file(file), bytes);
-  EXPECT_FALSE(fs::exists(dir / "QLX.COM.part"));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
+  EXPECT_EQ(read_file(box.root() / "victim"), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir / "QLX.COM.part"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(Platform, AProcessKilledWhileWritingAWholeFileLeavesNone) {
@@ -943,6 +982,57 @@ TEST_F(Platform, KeptFolderListingsFollowEveryChange) {
   ASSERT_TRUE(pf::resolve_dos_name("data\\else.txt", path));
   EXPECT_EQ(path, "./Data/ELSE.TXT");
   fs::current_path(here);
+}
+
+// A file read again is served from a kept copy only while it is the file
+// that was read: every change shows, even one that keeps the size and puts
+// the modification time back, and a test's faulty calls are still called.
+TEST_F(Platform, KeptFilesFollowEveryChange) {
+  const char* names[] = {"SAME.TXT", "RENAMED.TXT", "WRITTEN.TXT", "REMOVED.TXT", "FAULTY.TXT"};
+  for (const char* n : names) write_file(box.cwd() / n, "first version");
+  ::sleep(2);  // settled: kept once read
+  auto read_all = [](const char* name) -> std::string {
+    pf::File* f = pf::file_open(name, pf::Mode::read);
+    if (!f) return "(cannot open)";
+    char buf[64];
+    const int n = pf::file_read(f, buf, sizeof buf);
+    pf::file_close(f);
+    return std::string(buf, static_cast<std::size_t>(std::max(n, 0)));
+  };
+  for (const char* n : names) ASSERT_EQ(read_all(n), "first version") << n;
+
+  // A seek and the end, from the kept copy.
+  pf::File* f = pf::file_open("same.txt", pf::Mode::read);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(pf::file_seek_end(f));
+  EXPECT_EQ(pf::file_tell(f), 13);
+  ASSERT_TRUE(pf::file_seek(f, 6));
+  char word[8] = {};
+  EXPECT_EQ(pf::file_read(f, word, 7), 7);
+  EXPECT_EQ(std::string(word, 7), "version");
+  EXPECT_EQ(pf::file_read(f, word, 7), 0);
+  pf::file_close(f);
+
+  const auto mtime = fs::last_write_time(box.cwd() / "SAME.TXT");
+  write_file(box.cwd() / "SAME.TXT", "other version");
+  fs::last_write_time(box.cwd() / "SAME.TXT", mtime);
+  write_file(box.cwd() / "new.tmp", "renamed in");
+  fs::rename(box.cwd() / "new.tmp", box.cwd() / "RENAMED.TXT");
+  pf::File* w = pf::file_open("written.txt", pf::Mode::update);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(pf::file_write(w, "FIRST", 5), 5);
+  pf::file_close(w);
+  fs::remove(box.cwd() / "REMOVED.TXT");
+  EXPECT_EQ(read_all("same.txt"), "other version");
+  EXPECT_EQ(read_all("renamed.txt"), "renamed in");
+  EXPECT_EQ(read_all("written.txt"), "FIRST version");
+  EXPECT_EQ(read_all("removed.txt"), "(cannot open)");
+
+  pf::file_hooks.pread = [](int, void*, size_t, off_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(read_all("faulty.txt"), "");
 }
 
 // ---- Command interpreter --------------------------------------------------

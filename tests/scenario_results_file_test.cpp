@@ -138,6 +138,15 @@ class Register : public ::testing::Test {
     emt = static_cast<i16>(score);
   }
 
+  // The results screen continued record n + 1 (from 1): the quiz's record
+  // as it read it, and its progress block's position.
+  void continued(int n) const {
+    wor = 1;
+    lp = n * rec + 20;
+    const std::string record = bytes().substr(static_cast<size_t>(n * rec), rec);
+    std::memcpy(own_record, record.data(), rec);
+  }
+
   int clicks() const {
     int n = 0;
     std::istringstream in(trace_.str());
@@ -270,8 +279,7 @@ TEST_F(Register, ContinuedQuizRewritesItsOwnRecord) {
   put(file);
   // The results screen continued record 7 after 3 stages.
   quiz(14, 5, 910);
-  wor = 1;
-  lp = 6 * rec + 20;
+  continued(6);
   std::strcpy(name_avval, reversed(std::string("450  M3")).c_str());  // the progress bytes read
   trr = 1;
   writ_yaz();
@@ -285,8 +293,7 @@ TEST_F(Register, ContinuedFromNoStageKeepsTheRecordsName) {
     SCOPED_TRACE(large ? "larger than 63084" : "small");
     const std::string file = presets() + records(large ? 2400 : 2);
     put(file);
-    wor = 1;
-    lp = 2 * rec + 20;
+    continued(2);
     std::strcpy(name_avval, block.c_str());
     std::strcpy(k_nama, name_avval);  // the stage logic at stage 1
     trr = 1;
@@ -341,14 +348,16 @@ TEST_F(Register, TornTailAndProgressOnlyInsideWholeRecords) {
   writ_yaz();
   EXPECT_EQ(bytes(), presets() + records(1) + stored("200  M1", "Parisa"));
 
-  // A continued record whose block would reach into a torn tail: nothing.
+  // A continued record whose block would reach into a torn tail (the file
+  // was cut short under the quiz): its block is not written there; the
+  // quiz's record goes to a new record, over the tail.
+  put(presets() + records(2));
+  continued(4);
   put(presets() + records(1) + "0123456789");
-  wor = 1;
-  lp = 4 * rec + 20;
   marha = 5;
   writ_yaz();
-  EXPECT_EQ(yaz, -1);
-  EXPECT_EQ(bytes(), presets() + records(1) + "0123456789");
+  EXPECT_EQ(yaz, 1);
+  EXPECT_EQ(bytes(), presets() + records(1) + stored("200  M4", "Taker 1"));
 }
 
 TEST_F(Register, AFullDiskOrAFailedFlushLeavesNoRecordAndIsNotReportedAsDone) {

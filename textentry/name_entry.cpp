@@ -15,6 +15,7 @@
 #include "kit/captions.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
+#include "kit/panel.h"
 #include "kit/sound.h"
 #include "quiz/state.h"
 #include "results/state.h"
@@ -40,20 +41,29 @@ constexpr int field_col = 22, field_row = 17, field_cells = 22;
 constexpr int field_right = 42;
 constexpr int capacity = 19;
 
+// The dialog's outer box; it saves a ring around it too.
+constexpr Rect dialog_box{15, 6, 50, 21};
+constexpr Margins dialog_ring{1, 1, 1, 1};
+
+// The help page over the top of the screen, fifteen lines from column 3.
+constexpr Rect help_area{2, 1, 78, 15};
+constexpr int help_col = 3;
+constexpr const char* help_holder = "the name-entry help page";
+
 void put_help_away() {
-  con_restore(2, 1, 78, 15, kuf);
+  kuf.restore(help_area);
   entry_state.pf = 0;
 }
 
 // The help page: 15 lines of the content file over the top of the screen,
 // in the field's colours.
 void show_help() {
-  con_save(2, 1, 78, 15, kuf);
+  kuf.save(help_area, help_holder);
   {
     ContentLines lines(help_page_at, MissingLine::empty_line);
     for (int n = 1; n <= help_lines; ++n) {
       lines.read(nmad, help_line_bytes);
-      put_at(3, n, nmad);
+      put_at(help_col, n, nmad);
     }
   }
   con_goto(oc - static_cast<int>(std::strlen(jos)), od);
@@ -115,18 +125,22 @@ void preset_start() {
 
 int worood() {
   jos[0] = '\0';
-  con_save(14, 5, 51, 22, worro);
 
+  // Over the end-of-quiz dialog the window is brown with white text, its
+  // field blue; else blue with yellow text and a magenta field.  Its shadow
+  // is black over the results screen.
   const bool from_end_dialog = k_pay == 1;
-  const int text_colour = from_end_dialog ? 15 : 14;
-  const int window_colour = from_end_dialog ? 6 : 1;
-  tc(text_colour);
-  tb(window_colour);
-  pan(15, 6, 50, 21);
-  panj(15, 6, 50, 21);
-  tc(wor < 1 ? 8 : 0);
-  tb(from_end_dialog ? 5 : 3);
-  say_nav(15, 6, 50, 21, over_end_dialog());
+  const Colour text_colour = from_end_dialog ? white : yellow;
+  const Colour window_colour = from_end_dialog ? brown : blue;
+  const Panel dialog{.name = "the name entry",
+                     .box = dialog_box,
+                     .saved_beyond = dialog_ring,
+                     .buffer = &worro,
+                     .text = text_colour,
+                     .fill = window_colour,
+                     .shadow = Shadow{.colour = wor < 1 ? shadow_colour : black,
+                                      .on = from_end_dialog ? magenta : cyan}};
+  dialog.open(over_end_dialog());
 
   tc(text_colour);
   tb(window_colour);
@@ -135,7 +149,7 @@ int worood() {
   put_at(20, 13, txt::entry_line3);
   put_at(24, 15, txt::entry_line4);
 
-  tb(from_end_dialog ? 1 : 5);
+  tb(from_end_dialog ? blue : magenta);
   x3 = field_cells;
   blanky();
   put_at(field_col, field_row, blank);
@@ -180,9 +194,10 @@ int worood() {
   con_cursor_hidden();
   const bool accepted = d == key_enter;
   if (wor < 1 || !accepted) {
-    con_restore(14, 5, 51, 22, worro);
+    dialog.close();
   } else {
     // Opened from the results screen: its window goes with the dialog.
+    dialog.release();
     put_back_results_area();
   }
   po = d;

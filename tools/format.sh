@@ -1,8 +1,8 @@
 #!/bin/sh
 # Formats the project's C and C++ with clang-format and the settings of
 # .clang-format: the program's folders (as the build lists them), the
-# platform, the tools, the tests, the fuzz targets, the benchmarks and the
-# web build's C++.  Generated files live in the build folders and are not
+# platform, the tools, the class server, the tests, the fuzz targets, the
+# benchmarks and the web build's C++.  Generated files live in the build folders and are not
 # touched; a region between "// clang-format off" and "// clang-format on"
 # keeps its own layout (the code page's table).
 #
@@ -40,8 +40,8 @@ if [ "$version" != "$major" ]; then
   echo "format: clang-format $version, not $major: some lines may be laid out otherwise" >&2
 fi
 
-folders="$(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools tests fuzz bench web"
-if [ "$folders" = " platform tools tests fuzz bench web" ]; then
+folders="$(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools server tests fuzz bench web"
+if [ "$folders" = " platform tools server tests fuzz bench web" ]; then
   echo "format: no program folders in cmake/program_folders.cmake" >&2
   exit 1
 fi

@@ -41,9 +41,9 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 # The project's own C++ sources: the file formats, the program's folders (as
-# the build lists them), the platform and the tools.
-folders="formats $(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools"
-if [ "$folders" = "formats  platform tools" ]; then
+# the build lists them), the platform, the tools and the class server.
+folders="formats $(sed -n 's/^set(TALO_PROGRAM_DIRS \(.*\))$/\1/p' "$root/cmake/program_folders.cmake") platform tools server"
+if [ "$folders" = "formats  platform tools server" ]; then
   echo "lint: no program folders in cmake/program_folders.cmake" >&2
   exit 1
 fi

@@ -2,7 +2,8 @@
 # Installs what the browser build and its tests need, when it is missing:
 # Debian's emscripten (with its prebuilt library cache, so it builds
 # offline) and chromium, and the npm packages of web/tests (playwright-core,
-# which drives the chromium installed here; it downloads no browser).
+# which drives the chromium installed here; it downloads no browser).  The
+# report pages' tests (server/report/tests) use the same two.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 

@@ -10,7 +10,8 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
   libfribidi-dev libpng-dev libsdl2-dev libncurses-dev
-  unifont
+  unifont fonts-noto-core
+  libboost-dev nlohmann-json3-dev libsqlite3-dev libsodium-dev libpq-dev
 )
 # The tests, the checks and the sanitizer and fuzz builds.
 test_packages=(
@@ -18,6 +19,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick tmux openbox xdotool x11-xkb-utils xkb-data
   dpkg-dev desktop-file-utils appstream man-db
+  postgresql iproute2 python3
 )
 
 case "${1-}" in

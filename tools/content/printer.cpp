@@ -61,6 +61,26 @@ std::string print_question_text(std::string_view bytes) {
   return "~ " + (last == 0 ? std::string() : print_raw(bytes.substr(1, last)));
 }
 
+}  // namespace
+
+QuestionText read_question(std::string_view content, int q) {
+  QuestionText out;
+  const std::int32_t at = question_offset(q);
+  for (int n = 0; n < question_lines; ++n) {
+    const std::string_view bytes = line_of(content, at + n * question_line_bytes, question_line_bytes);
+    const std::string text = textconv::to_readable(trim_blanks(bytes.substr(1, question_text_right)));
+    if (n == 0) {
+      out.text = text;
+      continue;
+    }
+    out.options.push_back(text);
+    if (static_cast<unsigned char>(bytes[0]) == cp::correct_mark && out.correct == 0) out.correct = n;
+  }
+  return out;
+}
+
+namespace {
+
 std::string print_subject(std::string_view content, int k) {
   std::string out = "# Subject " + two_digits(k) +
                     ", printed from a content file by velor-print.\n"

@@ -22,6 +22,16 @@ struct PrintedFile {
 // read as if blank-padded.
 std::vector<PrintedFile> print_sources(std::string_view content, const TitleCheck* title);
 
+// A question of a content file as readable text (logical order): its
+// question line, its options and the option (1..4) marked correct (0: none).
+struct QuestionText {
+  std::string text;
+  std::vector<std::string> options;
+  int correct = 0;
+};
+// Question q (0..167) of a content file of at least content_size bytes.
+QuestionText read_question(std::string_view content, int q);
+
 struct CheckResult {
   std::vector<std::string> problems;
   std::vector<std::string> summary;
