@@ -22,6 +22,14 @@ const canvas = document.getElementById('screen');
 const status = document.getElementById('status');
 const noticeBox = document.getElementById('notice');
 const view = new ScreenView(canvas, { steady: params.has('steady') });
+// Sharp pixels wherever the picture is shown at 1:1 or larger (each pixel
+// repeated, as index.html asks); narrower than that (a phone) repeating
+// would drop whole rows and columns of the letters' strokes, so the
+// browser's smooth scaling fits it instead.
+new ResizeObserver(([entry]) => {
+  const shownPx = entry.contentRect.width * (window.devicePixelRatio || 1);
+  canvas.classList.toggle('smooth', shownPx < canvas.width);
+}).observe(canvas);
 const speaker = new Speaker();
 // The offline file (pack.js) carries the program's files inside it.
 const offline = window.taloOffline || null;

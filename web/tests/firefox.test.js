@@ -14,6 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+import { persianLayout } from './persian_layout.js';
 import { serve } from './server.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -111,12 +112,7 @@ test('in Firefox every key of the Persian layout types in a name what the progra
     setLetterKeys(lines);
     window.typing = true;
   }, letters);
-  const keys = fs.readFileSync(path.join(root, 'tests/fixtures/persian_layout.txt'), 'utf8').split('\n')
-    .filter((l) => l.trim() && !l.startsWith('#'))
-    .map((l) => {
-      const [, code, level, hex, want] = l.trim().split(/\s+/);
-      return { code, shiftKey: level === '2', key: String.fromCodePoint(parseInt(hex, 16)), want: want === '-' ? [] : [Number(want)] };
-    });
+  const keys = persianLayout(root);
   const got = await page.evaluate((all) => all.map(({ code, key, shiftKey }) => {
     window.codes = [];
     window.dispatchEvent(new KeyboardEvent('keydown', { code, key, shiftKey }));

@@ -15,6 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { persianLayout } from './persian_layout.js';
 import { serve } from './server.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -213,6 +214,18 @@ test('the page starts and shows the main window as the headless program does', a
   await context.close();
 });
 
+test('on a screen narrower than the picture it is fitted smoothly, which keeps every stroke; from 1:1 on its pixels stay sharp', async () => {
+  // The picture takes 96 % of the width: 672 px of a 700 px page, 634 px of a 660 px one.
+  for (const [width, smooth] of [[1000, false], [700, false], [660, true], [400, true]]) {
+    const context = await browser.newContext({ viewport: { width, height: 800 } });
+    const page = await open(context);
+    await page.waitForFunction((want) => document.getElementById('screen').classList.contains('smooth') === want, smooth);
+    const rendering = await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering);
+    assert.equal(rendering === 'auto', smooth, `${width} px wide: ${rendering}`);
+    await context.close();
+  }
+});
+
 test('keys by physical position move the main menu as the same keys do headless', async () => {
   const context = await browser.newContext({ viewport });
   const page = await open(context);
@@ -373,18 +386,6 @@ test('a Persian system layout types its letters through the program\'s key table
   await context.close();
 });
 
-// The standard Persian keyboard, both levels, and the key code the program
-// must read for each key (tests/fixtures/persian_layout.txt, which the
-// window's and the terminal's tests read too).
-function persianLayout() {
-  return fs.readFileSync(path.join(root, 'tests/fixtures/persian_layout.txt'), 'utf8').split('\n')
-    .filter((l) => l.trim() && !l.startsWith('#'))
-    .map((l) => {
-      const [, code, level, hex, want] = l.trim().split(/\s+/);
-      return { code, shift: level === '2', key: String.fromCodePoint(parseInt(hex, 16)), want: want === '-' ? [] : [Number(want)] };
-    });
-}
-
 test('while a name is typed, every key of the Persian layout types what the program\'s key table gives, as in the window and the terminal', async () => {
   const context = await browser.newContext({ viewport });
   const page = await open(context);
@@ -396,11 +397,11 @@ test('while a name is typed, every key of the Persian layout types what the prog
     setLetterKeys(lines);
     window.typing = true;
   }, letters);
-  const keys = persianLayout();
+  const keys = persianLayout(root);
   assert.equal(keys.length, 96, 'both levels of the 48 keys');
   for (const k of keys) {
-    const got = await syntheticCodes(page, { code: k.code, key: k.key, shiftKey: k.shift });
-    assert.deepEqual(got, k.want, `${k.code}${k.shift ? ' with Shift' : ''}: U+${k.key.codePointAt(0).toString(16)}`);
+    const got = await syntheticCodes(page, { code: k.code, key: k.key, shiftKey: k.shiftKey });
+    assert.deepEqual(got, k.want, `${k.code}${k.shiftKey ? ' with Shift' : ''}: U+${k.key.codePointAt(0).toString(16)}`);
   }
   // A Latin layout keeps the keys' places (a German y on the Z key, its
   // o-umlaut); a Latin letter ends the Persian layout, a Persian one starts it.
