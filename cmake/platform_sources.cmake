@@ -17,7 +17,7 @@ foreach(source bidi.cpp codepage.cpp letter_forms.cpp readable.cpp register_csv.
 endforeach()
 get_filename_component(talo_platform_dir ${CMAKE_CURRENT_LIST_DIR}/../platform ABSOLUTE)
 set(TALO_PLATFORM_SERVICES)
-foreach(source console.cpp runtime.cpp files.cpp command.cpp keyscript.cpp)
+foreach(source console.cpp runtime.cpp files.cpp command.cpp keyscript.cpp class_events.cpp)
   list(APPEND TALO_PLATFORM_SERVICES ${talo_platform_dir}/${source})
 endforeach()
 set(TALO_PLATFORM_TRACE ${talo_platform_dir}/trace.cpp)

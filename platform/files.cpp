@@ -23,6 +23,8 @@
 
 #include "formats/layout.h"
 #include "formats/program_files.h"
+#include "formats/record.h"
+#include "platform/class_events.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
@@ -143,6 +145,9 @@ struct File {
   bool written = false;  // data was written: fsync at close
   off_t pos = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // a kept copy of the file
+  std::string path;  // the host path, for the class events
+  // With a class events sink: the bytes that writes changed, [from, to).
+  off_t changed_from = -1, changed_to = 0;
 };
 
 namespace {
@@ -294,6 +299,25 @@ std::shared_ptr<const std::vector<std::uint8_t>> keep_copy(const std::string& pa
   return bytes;
 }
 
+// A write of n bytes at pos that changes the file (not the same bytes again).
+bool changes_file(const std::vector<std::uint8_t>& before, const std::uint8_t* p, int n) {
+  return before.size() < static_cast<size_t>(n) || std::memcmp(before.data(), p, before.size()) != 0;
+}
+
+// The results records that writes to f changed, told to the class events
+// sink: each whole record as it now stands in the file.
+void tell_changed_records(const File& f) {
+  ClassEvents* sink = class_events();
+  if (!sink || f.changed_from < 0) return;
+  std::string register_path;
+  if (!resolve_dos_name(results_file, register_path) || register_path != f.path) return;
+  for (off_t at = f.changed_from - f.changed_from % record_bytes; at < f.changed_to; at += record_bytes) {
+    std::uint8_t stored[record_bytes];
+    if (::pread(f.fd, stored, record_bytes, at) != record_bytes) break;
+    sink->record(static_cast<int>(at / record_bytes) + 1, stored);
+  }
+}
+
 // Write all n bytes at offset, or as many as the system takes.
 ssize_t write_all(int fd, const std::uint8_t* p, size_t n, off_t offset) {
   size_t done = 0;
@@ -434,7 +458,7 @@ File* file_open(const char* dos_name, Mode mode) {
         return new File{-1, true, false, false, 0, std::move(bytes)};
       }
     }
-    return new File{fd, can_read, can_write, false, 0, nullptr};
+    return new File{fd, can_read, can_write, false, 0, nullptr, path};
   }
   errno = EBUSY;
   note_error();
@@ -452,6 +476,7 @@ int file_close(File* f) {
     note_error();
     status = -1;
   }
+  if (status == 0) tell_changed_records(*f);
   if (file_hooks.close(f->fd) != 0 && status == 0) {
     note_error();
     status = -1;
@@ -532,6 +557,10 @@ int file_write(File* f, const void* buf, int n) {
   errno = 0;
   const ssize_t done = write_all(f->fd, p, static_cast<size_t>(n), f->pos);
   if (done == n) {
+    if (class_events() && changes_file(before, p, n)) {
+      f->changed_from = f->changed_from < 0 ? f->pos : std::min(f->changed_from, f->pos);
+      f->changed_to = std::max(f->changed_to, f->pos + n);
+    }
     f->pos += n;
     f->written = true;
     return n;

@@ -93,6 +93,16 @@ inline constexpr int font_program_bytes = 4126;
 // nothing the program shows, plays or writes, and is not traced.
 void set_stage_running(bool running);
 
+// ---- The class server -----------------------------------------------------
+// The quiz tells of each answer at the moment it scores it: the taker's
+// name as it stands in name entry (display order, blanks first; "" for a
+// quiz without a name), the question order (1 or 2), the question's place
+// in the content file (1..168), the stage (1..7), the attempt (1 or 2), the
+// option chosen (1..4) and whether it was right.  A run that sends its
+// results to a class server passes it on; any other run does nothing with
+// it.  It shows nothing, waits for nothing and is not traced.
+void class_event_answer(const char* name, int order, int question, int stage, int attempt, int option, bool right);
+
 // ---- The program's end ---------------------------------------------------
 // Thrown by a key read (or a wait) when the backend must stop the program:
 // the headless key script is used up, the window was closed.  main catches it.

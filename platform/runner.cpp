@@ -9,12 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/layout.h"
 #include "formats/readable.h"
 #include "platform/backends.h"
+#include "platform/class_events.h"
+#include "platform/class_sender.h"
 #include "platform/files.h"
 #include "platform/keyscript.h"
 #include "platform/runtime.h"
@@ -25,6 +28,8 @@ namespace pf {
 namespace {
 
 constexpr int usage_status = 2;  // the status of a run that could not start
+constexpr int server_check_ms = 1500;     // the class server's first answer, at most
+constexpr int server_end_wait_ms = 3000;  // what waits at the end may go out meanwhile
 
 const char usage[] =
     "Usage: talo [OPTION]...\n"
@@ -44,13 +49,18 @@ const char usage[] =
     "  --png-waits     with --png-dir, a PNG at every wait too (animations)\n"
     "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
     "  --content=FILE  a content file of one's own (velor-compile), not VELOR.TXT\n"
+    "  --class=NAME    with a class server: the class the results are sent to\n"
+    "  --server=URL    send every answer and record to the class server at URL\n"
+    "                  (http://HOST:8470); what it has not taken waits in a queue\n"
+    "                  under ~/.local/share/talo/queue and goes out when it answers\n"
     "  --help          this list\n"
     "  --version       the program's version\n"
     "\n"
     "In the window, Alt+Enter switches between full screen and the window.\n"
     "Settings are kept in $XDG_CONFIG_HOME/talo/talo.conf (else ~/.config/talo/),\n"
     "or in the file $TALO_CONFIG names: video, scale, fullscreen, volume, mute,\n"
-    "drive-c, content and window-size, one \"key = value\" a line; options win over it.\n"
+    "drive-c, content, window-size and server, one \"key = value\" a line;\n"
+    "options win over it.\n"
     "\n"
     "A key script holds tokens separated by blanks; \"#\" starts a comment:\n"
     "a key code 0 to 255 (13), a quoted string typed as it stands (\"ab\"), or a\n"
@@ -72,6 +82,8 @@ struct Options {
   BackendOptions backend;
   std::string keys, trace, png_dir, drive_c, record, content;
   std::string settings_drive_c;  // drive-c of the settings file
+  std::string class_name, server;  // the class server (--class with --server or "server =")
+  bool server_given = false;       // --server on the command line
   bool help = false;
   bool version = false;
   bool png_waits = false;
@@ -87,8 +99,8 @@ bool option(const std::string& arg, const char* name, std::string& value) {
 
 
 // The options that take a value, and those that take none.
-constexpr const char* value_options[] = {"video",  "scale",   "volume",  "keys",   "trace",
-                                         "record", "png-dir", "drive-c", "content"};
+constexpr const char* value_options[] = {"video",   "scale",   "volume", "keys",  "trace",  "record",
+                                         "png-dir", "drive-c", "content", "class", "server"};
 constexpr const char* flag_options[] = {"help", "version", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
@@ -104,6 +116,16 @@ std::string misused_option(const std::string& arg) {
     }
   }
   return {};
+}
+
+// A class name as the launcher and the class server take it: 1 to 64
+// bytes, no slash, backslash or control character, not "." or "..", not
+// beginning with "-".
+bool class_name_usable(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name == "." || name == ".." || name[0] == '-') return false;
+  for (const char c : name)
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  return true;
 }
 
 bool parse_options(int argc, char** argv, Options& o, std::string& error) {
@@ -136,6 +158,20 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
         error = "--video must be window, terminal or headless, not \"" + value + "\"";
         return false;
       }
+    } else if (option(arg, "server", value)) {
+      ServerAddress address;
+      if (!parse_server_url(value, address, error)) {
+        error = "--server: " + error;
+        return false;
+      }
+      o.server = address.url;
+      o.server_given = true;
+    } else if (option(arg, "class", value)) {
+      if (!class_name_usable(value)) {
+        error = "--class takes a class name without slashes, such as --class=7A, not \"" + value + "\"";
+        return false;
+      }
+      o.class_name = value;
     } else if (option(arg, "keys", o.keys) || option(arg, "trace", o.trace) || option(arg, "record", o.record) ||
                option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c) ||
                option(arg, "content", o.content)) {
@@ -223,6 +259,7 @@ void take_settings(const Settings& s, Options& o) {
   if (s.mute) o.backend.mute = *s.mute;
   if (s.drive_c) o.settings_drive_c = *s.drive_c;
   if (s.content) o.content = *s.content;
+  if (s.server) o.server = *s.server;
   if (s.window_size) {
     o.backend.window_width_px = s.window_size->first;
     o.backend.window_height_px = s.window_size->second;
@@ -325,11 +362,35 @@ int run_main(int argc, char** argv, int (*program)()) {
     setup.record = &record;
   }
 
+  // The class server: what waits from earlier runs goes out first; a
+  // server that does not answer is told once, before the screen is the
+  // program's, and the run plays on as without one.
+  std::unique_ptr<ClassSender> sender;
+  if (o.server_given && o.class_name.empty()) return fail("--server needs --class=NAME: the class the results go to");
+  if (!o.server.empty() && !o.class_name.empty()) {
+    ServerAddress address;
+    parse_server_url(o.server, address, error);
+    const std::string data = default_data_folder(std::getenv("XDG_DATA_HOME"), home);
+    if (data.empty()) return fail("no data folder for the class server's queue (set HOME or XDG_DATA_HOME)");
+    sender = std::make_unique<ClassSender>(address, o.class_name, data);
+    if (!sender->open(error)) return fail(error);
+    if (!sender->send_now(server_check_ms)) {
+      const std::size_t waiting = sender->waiting();
+      std::fprintf(stderr, "talo: the class server %s does not answer: results wait to be sent%s%s, in %s\n",
+                   o.server.c_str(), waiting ? ", " : "", waiting ? (std::to_string(waiting) + " so far").c_str() : "",
+                   sender->queue_path().c_str());
+    }
+  }
+
   BackendChoice choice = make_backend(o.video, o.backend);
   if (!choice.backend) return fail(choice.error);
   setup.backend = choice.backend.get();
 
   start(setup);
+  if (sender) {
+    set_class_events(sender.get());
+    sender->start();
+  }
   refresh_earlier_font_program();
   int status = 0;
   const char* reason = "exit";
@@ -340,6 +401,10 @@ int run_main(int argc, char** argv, int (*program)()) {
     reason = end.reason;
   }
   finish(status, reason);
+  if (sender) {
+    set_class_events(nullptr);
+    sender->stop(server_end_wait_ms);
+  }
   if (results_lost() > 0) status = lost_result_status;
   if (const std::string problem = output_problem(o); !problem.empty()) {
     std::fprintf(stderr, "talo: %s\n", problem.c_str());

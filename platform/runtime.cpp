@@ -286,10 +286,15 @@ void set_content_file(const std::string& host_path) { content_file_path() = host
 const std::string& content_file_host() { return content_file_path(); }
 const std::string& drive_c() { return drive_c_dir(); }
 
-std::string default_drive_c(const char* xdg_data_home, const char* home) {
-  if (xdg_data_home && xdg_data_home[0] == '/') return std::string(xdg_data_home) + "/talo/C";
-  if (home && home[0]) return std::string(home) + "/.local/share/talo/C";
+std::string default_data_folder(const char* xdg_data_home, const char* home) {
+  if (xdg_data_home && xdg_data_home[0] == '/') return std::string(xdg_data_home) + "/talo";
+  if (home && home[0]) return std::string(home) + "/.local/share/talo";
   return {};
+}
+
+std::string default_drive_c(const char* xdg_data_home, const char* home) {
+  const std::string data = default_data_folder(xdg_data_home, home);
+  return data.empty() ? data : data + "/C";
 }
 
 bool make_host_folders(const std::string& host_dir) {

@@ -110,6 +110,8 @@ const std::string& drive_c();
 // The default folder for drive C: $XDG_DATA_HOME/talo/C when that is an
 // absolute path, else $HOME/.local/share/talo/C; empty when neither is set.
 std::string default_drive_c(const char* xdg_data_home, const char* home);
+// The program's data folder: $XDG_DATA_HOME/talo, else ~/.local/share/talo.
+std::string default_data_folder(const char* xdg_data_home, const char* home);
 
 // Turn a DOS name into a host path: relative names under the current
 // folder, "C:\..." under drive_c(), each component matched case-blind with

@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/class_sender.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +160,11 @@ Settings read_settings(const std::string& text, const std::string& name, const c
       } else {
         path = folder_of(name) + "/" + value;  // beside the settings file, wherever the program starts
       }
+    } else if (key == "server") {
+      ServerAddress address;
+      std::string why;
+      if (parse_server_url(value, address, why)) s.server = address.url;
+      else problem("server: " + why);
     } else if (key == "window-size") {
       if (window_size_named(value, w, h)) s.window_size = std::make_pair(w, h);
       else problem("window-size must be WIDTHxHEIGHT in pixels, such as 1280x960, not \"" + shown + "\"");

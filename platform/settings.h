@@ -13,6 +13,8 @@
 //   content      a content file to use instead of the installed one ("~/"
 //                and a relative name as for drive-c)
 //   window-size  WIDTHxHEIGHT, the window's inside in pixels
+//   server       http://HOST:PORT, the class server a run with --class
+//                sends its answers and records to
 //
 // Options on the command line win over the file, the file over the
 // defaults.  A line the reader does not understand is reported with the
@@ -40,6 +42,7 @@ struct Settings {
   std::optional<int> scale, volume;
   std::optional<bool> fullscreen, mute;
   std::optional<std::string> drive_c, content;
+  std::optional<std::string> server;
   std::optional<std::pair<int, int>> window_size;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "formats/record.h"
 #include "kit/draw.h"
 #include "kit/keys.h"
 #include "kit/panel.h"
@@ -213,6 +214,15 @@ struct StageRunning {
   StageRunning& operator=(const StageRunning&) = delete;
 };
 
+// The answer told to the class server, if the run has one.  A continued
+// quiz's name_avval holds the progress bytes of its record, not a name
+// (its answers go without one).
+void answer_scored(int option) {
+  const bool continued = wor > 0 && std::strlen(name_avval) == progress_block_bytes;
+  class_event_answer(continued ? "" : name_avval, mor, static_cast<int>(tek) + 1, marha, fx + 1, option,
+                     option == tix);
+}
+
 void leave_with_esc() {
   set_stage_running(false);  // the pupil chose to leave
   motal();
@@ -275,6 +285,7 @@ int porsesh() {
     }
     if (a < key_one || a > key_four) continue;
 
+    answer_scored(a - 48);
     if (a - 48 == tix) {
       correct_answer();
     } else if (fx == 0) {

@@ -301,6 +301,12 @@ int main(int argc, char** argv) {
   config.version = TALO_VERSION;
   config.web_dir = web_dir.empty() ? beside_program("web", true) : web_dir;
   config.report_dir = report_dir.empty() ? beside_program("report", true) : report_dir;
+  if (std::error_code missing;
+      config.web_dir.empty() || !fs::is_regular_file(fs::path(config.web_dir) / "index.html", missing)) {
+    std::cerr << "talo-class: no pupil's page in " << (config.web_dir.empty() ? "web/ of the program folder" : config.web_dir)
+              << " (a build without emscripten has none; --web=DIR names one): /CLASS/ answers 404,"
+                 " and only the native program (talo --class=NAME --server=URL) sends results\n";
+  }
   if (content_path.empty()) content_path = beside_program("VELOR.TXT", false);
   if (content_path.empty()) {
     std::cerr << "talo-class: no content file found (give --content=FILE): the report has no question texts\n";

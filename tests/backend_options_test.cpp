@@ -63,7 +63,8 @@ TEST_F(Options, HelpListsEveryOptionOnOneLineEach) {
   ASSERT_EQ(run({"--help"}), 0);
   const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--no-mute", "--fullscreen",
                            "--no-fullscreen", "--keys=", "--trace=", "--record=",
-                           "--png-dir=", "--png-waits", "--drive-c=", "--content=", "--help", "--version"};
+                           "--png-dir=", "--png-waits", "--drive-c=", "--content=", "--class=", "--server=", "--help",
+                           "--version"};
   std::istringstream lines(out_);
   std::vector<std::string> option_lines;
   for (std::string line; std::getline(lines, line);) {

@@ -17,8 +17,9 @@ if(TARGET talo-class)
   target_include_directories(class_server_tests PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(class_server_tests PRIVATE
     TALO_CLASS_EXE="$<TARGET_FILE:talo-class>" TALO_REGISTER_EXE="$<TARGET_FILE:talo-register>"
-    TALO_VELOR_TXT="${TALO_OUT}/VELOR.TXT" TALO_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/class-store")
-  add_dependencies(class_server_tests talo-class talo-register velor_txt)
+    TALO_VELOR_TXT="${TALO_OUT}/VELOR.TXT" TALO_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures/class-store"
+    TALO_OUT_DIR="${TALO_OUT}")
+  add_dependencies(class_server_tests talo-class talo-register velor_txt talo_exe)
   gtest_discover_tests(class_server_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS class_server SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endif()
 

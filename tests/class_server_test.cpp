@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -1028,4 +1029,170 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::string(argv[1]) == "--client") return client_main(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+// ---- The native program as a lab PC's client ---------------------------------
+
+// The digits that answer the first `count` questions right, from the
+// content file's marked options.
+std::string right_digits(int count) {
+  const std::string content = read_file(TALO_VELOR_TXT);
+  std::string digits;
+  for (int q = 0; q < count; ++q) {
+    for (int j = 1; j <= 4; ++j) {
+      if (static_cast<unsigned char>(content[21168 + 205 * q + 41 * j]) == 0xFF) digits += static_cast<char>('0' + j);
+    }
+  }
+  return digits;
+}
+
+// A port nothing listens on (the system's pick, let go again).
+int free_port() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor a(io, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  return a.local_endpoint().port();
+}
+
+// TALO.EXE headless in its output folder with the keys in `keys`, drive C:
+// and the data folder in `box`; extra options after.  Its standard error.
+std::string run_program(const fs::path& box, const std::string& keys, const std::string& extra) {
+  std::ofstream(box / "keys.txt") << keys << "\n";
+  const std::string err = (box / "stderr.txt").string();
+  run("cd '" TALO_OUT_DIR "' && XDG_DATA_HOME='" + (box / "data").string() +
+      "' ./TALO.EXE --video=headless --keys='" + (box / "keys.txt").string() + "' --drive-c='" +
+      (box / "C").string() + "' " + extra + " 2>'" + err + "'");
+  return read_file(err);
+}
+
+// The queue file's lines (its first, the device and acked line, included).
+std::vector<std::string> queue_lines(const fs::path& box) {
+  std::vector<std::string> lines;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(box / "data/talo/queue", ec)) {
+    if (e.path().extension() != ".jsonl") continue;
+    std::istringstream in(read_file(e.path()));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  return lines;
+}
+
+const std::string first_stage_keys = "Down Down Down Enter Enter \"salam\" Enter Space \"" + right_digits(24) + "\"";
+
+TEST(ClassServerClients, NativeProgramSendsTheAnswersAndRecordsOfItsRun) {
+  Scratch scratch;
+  Server s(scratch.dir / "server");
+  ASSERT_GT(s.port(), 0) << s.output();
+  const fs::path plain = scratch.dir / "plain", sent = scratch.dir / "sent";
+  fs::create_directories(plain);
+  fs::create_directories(sent);
+  run_program(plain, first_stage_keys, "--trace='" + (plain / "trace.jsonl").string() + "'");
+  const std::string err = run_program(sent, first_stage_keys,
+                                      "--trace='" + (sent / "trace.jsonl").string() + "' --class=7A --server=http://127.0.0.1:" +
+                                          std::to_string(s.port()));
+  EXPECT_EQ(err, "");
+  // Nothing of the run changes: the trace and the register are those of a
+  // run without a server.
+  EXPECT_EQ(read_file(sent / "trace.jsonl"), read_file(plain / "trace.jsonl"));
+  const std::string local = read_file(sent / "C/DOS/TALO.TMP/bazkhany.fil");
+  ASSERT_EQ(local, read_file(plain / "C/DOS/TALO.TMP/bazkhany.fil"));
+  ASSERT_EQ(local.size(), 4u * 27);
+
+  const json report = s.get("/teacher/api/classes/7A").json_body();
+  ASSERT_EQ(report["pupils"].size(), 1u) << report.dump();
+  const json& pupil = report["pupils"][0];
+  // As the results screen shows the record: one stage, 24 right answers of
+  // 10 points at the first attempt.
+  EXPECT_EQ(pupil["stages_done"], 1);
+  EXPECT_EQ(pupil["score"], 240);
+  EXPECT_EQ(pupil["order"], 1);
+  EXPECT_EQ(pupil["devices"], 1);
+  EXPECT_EQ(stored_answers(s), 24);
+  EXPECT_EQ(report["questions"].size(), 24u);
+  EXPECT_EQ(report["questions"][0]["first_right"], 1.0);
+  // The class's register ends with the device's record, byte for byte.
+  const std::string fil = s.get("/teacher/7A/register.fil").body;
+  ASSERT_EQ(fil.size(), 4u * 27);
+  EXPECT_EQ(fil.substr(81), local.substr(81));
+  // All acknowledged: the queue keeps only its first line.
+  EXPECT_EQ(queue_lines(sent).size(), 1u);
+}
+
+TEST(ClassServerClients, ResultsWaitWhileTheServerIsDownAndGoOutOnceWhenItAnswers) {
+  Scratch scratch;
+  const int port = free_port();
+  const std::string server = "--class=7A --server=http://127.0.0.1:" + std::to_string(port);
+  const fs::path box = scratch.dir / "pc";
+  fs::create_directories(box);
+  const std::string err = run_program(box, first_stage_keys, server);
+  EXPECT_NE(err.find("does not answer: results wait to be sent"), std::string::npos) << err;
+  // 24 answers and 4 records (the three examples the program writes at
+  // the register's start, and the pupil's) wait on the disk.
+  const std::vector<std::string> waiting = queue_lines(box);
+  ASSERT_EQ(waiting.size(), 1u + 24 + 4);
+  EXPECT_NE(waiting[0].find("\"acked\":0"), std::string::npos) << waiting[0];
+  EXPECT_NE(waiting.back().find("\"kind\":\"record\",\"index\":4"), std::string::npos) << waiting.back();
+
+  Server s(scratch.dir / "server", {"--port=" + std::to_string(port)});
+  ASSERT_EQ(s.port(), port) << s.output();
+  // The next start sends what waits before the program shows anything; a
+  // run that adds nothing to the register sends nothing more.
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(run_program(box, "# none", server), "");
+    EXPECT_EQ(stored_answers(s), 24);
+    EXPECT_EQ(queue_lines(box).size(), 1u);
+    EXPECT_NE(queue_lines(box)[0].find("\"acked\":28"), std::string::npos) << queue_lines(box)[0];
+  }
+}
+
+TEST(ClassServerClients, ServerAddressesAndClassNamesAreChecked) {
+  Scratch scratch;
+  const fs::path box = scratch.dir / "pc";
+  fs::create_directories(box);
+  const struct {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--server=http://127.0.0.1:1", "--server needs --class=NAME"},
+      {"--class=7A --server=ftp://host", "must be given as http://HOST:PORT"},
+      {"--class=7A --server=http://host:99999", "must be given as http://HOST:PORT"},
+      {"--class=7A --server=http://host/path", "must be given as http://HOST:PORT"},
+      {"--class=../x --server=http://127.0.0.1:1", "--class takes a class name without slashes"},
+  };
+  for (const auto& c : cases) {
+    const std::string err = run_program(box, "# none", c.options);
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.options << ": " << err;
+  }
+  EXPECT_FALSE(fs::exists(box / "data/talo/queue"));
+}
+
+TEST(ClassServerClients, ServerKilledWhileLabPcsSendIsStartedAgainAndGetsEveryAnswerOnce) {
+  Scratch scratch;
+  const int port = free_port();
+  const std::string server = "--class=7A --server=http://127.0.0.1:" + std::to_string(port);
+  auto s = std::make_unique<Server>(scratch.dir / "server", std::vector<std::string>{"--port=" + std::to_string(port)});
+  ASSERT_EQ(s->port(), port) << s->output();
+  constexpr int pcs = 4;
+  std::vector<fs::path> boxes;
+  for (int k = 0; k < pcs; ++k) fs::create_directories(boxes.emplace_back(scratch.dir / ("pc" + std::to_string(k))));
+  // Four PCs answer a stage each while the server is killed among their
+  // answers (where the kill falls in each run varies; what must hold holds
+  // wherever it falls).
+  std::vector<std::thread> runs;
+  for (const fs::path& box : boxes) runs.emplace_back([&box, &server] { run_program(box, first_stage_keys, server); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  s->stop(SIGKILL);
+  for (std::thread& t : runs) t.join();
+  s = std::make_unique<Server>(scratch.dir / "server", std::vector<std::string>{"--port=" + std::to_string(port)});
+  ASSERT_EQ(s->port(), port) << s->output();
+  for (const fs::path& box : boxes) {
+    run_program(box, "# none", server);
+    const std::vector<std::string> queue = queue_lines(box);
+    ASSERT_EQ(queue.size(), 1u) << box;
+    EXPECT_NE(queue[0].find("\"acked\":28"), std::string::npos) << queue[0];
+  }
+  EXPECT_EQ(stored_answers(*s), pcs * 24);
+  const json report = s->get("/teacher/api/classes/7A").json_body();
+  ASSERT_EQ(report["pupils"].size(), 1u) << report.dump();
+  EXPECT_EQ(report["pupils"][0]["devices"], pcs);
+  for (const json& q : report["questions"]) EXPECT_EQ(q["answered"], pcs) << q.dump();
 }

@@ -8,6 +8,9 @@
 // and English when something stands in the way (no WebAssembly, storage
 // refused, a file missing, the program stopped, another tab running it).
 //
+// Loaded from /NAME/ of a class server, the page also sends every answer
+// and record to it (outbox.js).
+//
 // ?steady in the address stops the blinking (blinking characters and the
 // cursor stay shown), for pictures of the screen.
 import { eventCodes, setLetterKeys } from './keys.js';
@@ -16,6 +19,7 @@ import { Speaker } from './speaker.js';
 import { messages, text } from './messages.js';
 import { Ownership } from './owner.js';
 import { KeyBar, wantsKeyBar } from './keybar.js';
+import { Outbox, classOfPage } from './outbox.js';
 
 const params = new URLSearchParams(location.search);
 const canvas = document.getElementById('screen');
@@ -52,6 +56,7 @@ const state = {
   pendingWrite: Promise.resolve(),  // the write-back of drive C: under way
   writing: false,
   stageRunning: false,   // a quiz stage runs: closing the tab asks first
+  outbox: null,          // the Outbox of outbox.js, on a class server's page
 };
 window.talo = state;
 
@@ -157,6 +162,9 @@ const bridge = {
   writing(written) {
     state.writing = true;
     state.pendingWrite = written.then(() => { state.writing = false; });
+  },
+  classEvent(fields) {
+    if (state.outbox && !state.stopped) state.outbox.add(fields);
   },
   driveSynced(error) {
     ++state.syncs;
@@ -405,6 +413,8 @@ async function start() {
   }
   sessionStorage.removeItem('talo-take-over');
   state.ownership = 'owner';
+  const className = classOfPage(location, offline);
+  if (className !== null) state.outbox = new Outbox(className);
   await loadProgram();
 }
 

@@ -9,7 +9,7 @@
 //   CHROMIUM           the browser (default /usr/bin/chromium)
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -739,4 +739,95 @@ test('on a touch screen a key bar types what the keys do: a pupil names himself,
     'the card answered by touch');
   assertNoProblems(page);
   await context.close();
+});
+
+// ---- The class server ------------------------------------------------------------
+
+const classServerExe = path.join(path.dirname(program), 'talo-class');
+
+// talo-class beside the headless program, on loopback with a scratch data
+// folder, serving this page at /NAME/; port 0 picks a free one.
+async function classServer(data, port = 0) {
+  const child = spawn(classServerExe, [`--port=${port}`, '--listen=127.0.0.1', `--data=${data}`, `--web=${site}`,
+    `--content=${path.join(path.dirname(program), 'VELOR.TXT')}`], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /The teacher's report: (http:\/\/127\.0\.0\.1:\d+)\//.exec(out);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`talo-class ended (${code}): ${out}`)));
+  });
+  const ended = new Promise((resolve) => child.on('exit', resolve));
+  return { url, port: Number(url.split(':').at(-1)), kill: async () => { child.kill('SIGKILL'); await ended; } };
+}
+
+async function classReport(url, name) {
+  const response = await fetch(`${url}/teacher/api/classes/${encodeURIComponent(name)}`);
+  assert.equal(response.status, 200);
+  return response.json();
+}
+
+// Until the page's outbox has nothing waiting.
+async function allSent(page) {
+  await page.waitForFunction(() => window.talo.outbox && window.talo.outbox.waiting === 0, null,
+    { timeout: 30000, polling: 100 });
+}
+
+test('loaded from /NAME/ of a class server, the page sends a named stage; the report and register.fil agree with the native program; what waits is sent once when the page is opened again', async (t) => {
+  if (!fs.existsSync(classServerExe)) {
+    t.skip(`no class server at ${classServerExe}`);
+    return;
+  }
+  const data = path.join(scratch, 'class-data');
+  let srv = await classServer(data);
+  const answers = rightDigits(24);
+  const drive = freshDrive();
+  const stageText = headlessShot(`Down Down Down Enter Enter "salam" Enter Space "${answers}"`, drive);
+  const native = fs.readFileSync(path.join(drive, 'DOS/TALO.TMP/bazkhany.fil'));
+
+  const context = await browser.newContext({ viewport });
+  let page = await openAt(context, `${srv.url}/7A/?steady`);
+  assert.ok(page.url().startsWith(`${srv.url}/7A/`));
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter']);
+  await page.keyboard.type('salam');
+  await press(page, ['Enter', 'Space']);
+  await page.keyboard.type(answers);
+  await idle(page);
+  await assertShows(page, stageText, 'the stage text after stage 1');
+  await allSent(page);
+  assertNoProblems(page);
+
+  // The report shows the pupil as the results screen shows the record:
+  // the native program's score and stages for the same keys.
+  let report = await classReport(srv.url, '7A');
+  assert.equal(report.pupils.length, 1, JSON.stringify(report.pupils));
+  const written = Buffer.from(native.subarray(81, 108)).reverse();
+  assert.equal(report.pupils[0].score, Number(written.subarray(0, 4).toString('latin1').trim()));
+  assert.equal(report.pupils[0].stages_done, written[6] - 48);
+  assert.equal(report.questions.length, 24);
+  // The class's register: the examples, then the page's record byte for
+  // byte as the native program wrote it.
+  const fil = Buffer.from(await (await fetch(`${srv.url}/teacher/7A/register.fil`)).arrayBuffer());
+  assert.deepEqual(fil.subarray(81), native.subarray(81));
+
+  // The server is killed; the pupil answers on, and the answer waits in
+  // the browser, the tab closed, until the page is opened again.
+  await srv.kill();
+  await press(page, ['Space']);
+  await idle(page);
+  await page.keyboard.type(rightDigits(25).slice(24));
+  await idle(page);
+  const waiting = await page.evaluate(() => window.talo.outbox.pending.filter((e) => e.kind === 'answer').length);
+  assert.ok(waiting >= 1, 'an answer waits while the server is down');
+  await page.close();
+  srv = await classServer(data, srv.port);
+  page = await openAt(context, `${srv.url}/7A/?steady`);
+  await allSent(page);
+  report = await classReport(srv.url, '7A');
+  const answered = report.questions.reduce((n, q) => n + q.chosen.reduce((a, b) => a + b, 0), 0);
+  assert.equal(answered, 24 + waiting, 'every answer stored once');
+  await context.close();
+  await srv.kill();
 });
