@@ -55,12 +55,24 @@ class Backend {
   // The speaker changed at t_ms on the program's clock: on at hz, or off
   // when hz is 0 (requests of 18 Hz or less arrive as 0).
   virtual void speaker(std::int64_t t_ms, int hz) = 0;
+  // A quiz stage began or ended (set_stage_running): a backend that
+  // closes on the user's word asks first while one runs.
+  virtual void stage_running(bool running) { (void)running; }
 
   // Something the user must know at once, a sentence without "talo: " (a
   // result that could not be stored): standard error, unless the backend
   // shows it otherwise; the run goes on.
   virtual void notice(const std::string& text) { std::fprintf(stderr, "talo: %s\n", text.c_str()); }
 };
+
+// What the window and the terminal ask before they close while a quiz
+// stage runs (the page's words are in web/messages.js), and their answers.
+namespace leave_words {
+inline constexpr char32_t question_fa[] = U"این مرحله از دست می‌رود.";
+inline constexpr char question_en[] = "The stage in progress will be lost.";
+inline constexpr char stay_en[] = "Stay";
+inline constexpr char leave_en[] = "Leave";
+}  // namespace leave_words
 
 // The Unicode character a terminal backend shows for a cell's byte.
 inline char32_t cell_unicode(std::uint8_t ch) { return cp::to_unicode(ch); }

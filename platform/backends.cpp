@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/headless.h"
 #include "platform/modules.h"
@@ -66,6 +67,25 @@ std::unique_ptr<Backend> terminal_backend(const BackendOptions& options, std::st
 [[maybe_unused]] bool terminal_available() { return ::isatty(0); }
 
 }  // namespace
+
+bool show_refusal_dialog(const std::string& text) {
+#ifdef TALO_WITH_WINDOW
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!display_available() || (driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen"))))
+    return false;
+#ifdef TALO_BACKEND_MODULES
+  using Show = int (*)(const char*);
+  std::string why;
+  const auto show = reinterpret_cast<Show>(module_symbol(TALO_WINDOW_MODULE, "talo_refusal_dialog", why));
+  return show && show(text.c_str()) != 0;
+#else
+  return window_refusal_dialog(text);
+#endif
+#else
+  (void)text;
+  return false;
+#endif
+}
 
 bool backend_built(Video video) {
   switch (video) {

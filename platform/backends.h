@@ -44,12 +44,21 @@ struct BackendChoice {
 // has neither of them.
 BackendChoice make_backend(Video video, const BackendOptions& options = {});
 
+// A refusal at start (the words of standard error) in a system dialog, for
+// a program started without a terminal (from the desktop's menu): through
+// the window's module, so that the program links no toolkit.  False when
+// no dialog could be shown (no display, no window module, a display
+// driver that shows nothing).
+bool show_refusal_dialog(const std::string& text);
+
 // Whether this build has the backend at all.
 bool backend_built(Video video);
 
 #ifdef TALO_WITH_WINDOW
 // Null with error set when no window can be opened.
 std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string& error);
+// The dialog of show_refusal_dialog, in the window's code.
+bool window_refusal_dialog(const std::string& text);
 #endif
 #ifdef TALO_WITH_TERMINAL
 std::unique_ptr<Backend> make_terminal_backend(const BackendOptions& options, std::string& error);

@@ -343,6 +343,11 @@ bool resolve_dos_name(const char* dos_name, std::string& host_path) {
     if (!rest.empty() && is_sep(rest[0])) rest.erase(0, 1);
   } else {
     if (is_sep(rest[0])) return false;  // the root of no particular drive, or a host path
+    // The content file may be another one than the current folder's.
+    if (!content_file_host().empty() && same_case_blind(rest.c_str(), content_file)) {
+      host_path = content_file_host();
+      return true;
+    }
     path = ".";
   }
   if (!rest.empty() && is_sep(rest.back())) rest.pop_back();  // "C:\DOS\" names the folder

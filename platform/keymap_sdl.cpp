@@ -179,4 +179,26 @@ Codes sdl_layout_key(SDL_Scancode key, SDL_Keycode symbol, unsigned mod) {
   return sdl_key(key, mod);
 }
 
+bool types_text(SDL_Scancode key, unsigned mod) {
+  if (mod & (KMOD_CTRL | KMOD_ALT)) return false;
+  return key == SDL_SCANCODE_SPACE || printable(key) != nullptr;
+}
+
+Codes sdl_text_key(const char* utf8, const Codes& by_place, LayoutGuess& layout) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+  char32_t u = 0;
+  if (s[0] < 0x80) {
+    u = s[0];
+  } else if ((s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
+    u = (char32_t{s[0] & 0x1Fu} << 6) | (s[1] & 0x3Fu);
+  } else if ((s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
+    u = (char32_t{s[0] & 0x0Fu} << 12) | (char32_t{s[1] & 0x3Fu} << 6) | (s[2] & 0x3Fu);
+  } else {
+    return by_place;  // empty, or beyond the planes a keyboard layout types
+  }
+  if (u == 0) return by_place;
+  layout.typed(u);
+  return layout.persian() ? persian_layout_key(u) : by_place;
+}
+
 }  // namespace pf::keys

@@ -1,8 +1,9 @@
 // Window keys: an SDL key press (its physical key and the modifiers held)
 // as the key codes a PC gives for the key at that place on a US keyboard,
 // so that the program's own key table types the same everywhere; only a
-// key to which the desktop's layout gives a Persian letter types the key
-// of that letter in the program's table instead (as the terminal does).
+// key that types a character on a Persian layout while a text is typed
+// types what that character gives in the program's table instead (as the
+// terminal and the page do).
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -16,10 +17,20 @@ namespace pf::keys {
 Codes sdl_key(SDL_Scancode key, unsigned mod);
 
 // The same with the layout's symbol for the key (SDL's key code: the
-// Unicode character of the key's unshifted level).  A Persian letter there,
-// without Ctrl or Alt, types its key in the program's table, with or
-// without Shift (the symbol tells only the unshifted level); any other
-// symbol leaves the key to its place.
+// Unicode character of the key's unshifted level), for keys read while no
+// text is typed.  A Persian letter there, without Ctrl or Alt, types its
+// key in the program's table, with or without Shift (the symbol tells only
+// the unshifted level); any other symbol leaves the key to its place.
 Codes sdl_layout_key(SDL_Scancode key, SDL_Keycode symbol, unsigned mod);
+
+// Whether the key types a character (a letter, digit, punctuation key or
+// Space, without Ctrl or Alt): one whose text can stand for it.
+bool types_text(SDL_Scancode key, unsigned mod);
+
+// What such a key types, given the text SDL gave for it (UTF-8) and its
+// codes by place: on a Persian layout (as the text tells: layout) the
+// character decides through the program's table (persian_layout_key), on
+// any other the place.
+Codes sdl_text_key(const char* utf8, const Codes& by_place, LayoutGuess& layout);
 
 }  // namespace pf::keys

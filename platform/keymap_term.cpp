@@ -39,10 +39,8 @@ Codes character(int c) {
     case 8: return {backspace};
     default: break;
   }
-  if (c >= 0 && c < 128) return {c};
-  if (const char key = persian_letter_key(static_cast<char32_t>(c))) return {key};
-  if (const char digit = digit_key(static_cast<char32_t>(c))) return {digit};
-  return {};
+  if (c < 0) return {};
+  return persian_layout_key(static_cast<char32_t>(c));
 }
 
 // ESC [ params final: the keys of the xterm and VT220 sequences.

@@ -106,6 +106,13 @@ void result_not_stored(const char* dos_name);
 void run_command(const char* line);
 inline constexpr int font_program_bytes = 4126;
 
+// ---- A stage in progress ---------------------------------------------------
+// The quiz says while one of its stages runs, whose answers are lost when
+// the program ends before the stage is recorded: meanwhile closing the
+// window or the page, or Ctrl+C in the terminal, asks first.  It changes
+// nothing the program shows, plays or writes, and is not traced.
+void set_stage_running(bool running);
+
 // ---- The class server -----------------------------------------------------
 // The quiz tells of each answer at the moment it scores it: the taker's
 // name as it stands in name entry (display order, blanks first; "" for a

@@ -1,6 +1,7 @@
 #include "platform/runner.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,7 @@ const char usage[] =
     "  --png-dir=DIR   a PNG of the screen in DIR at every key read\n"
     "  --png-waits     with --png-dir, a PNG at every wait too (animations)\n"
     "  --drive-c=DIR   the folder for C: ($TALO_DRIVE_C, else ~/.local/share/talo/C)\n"
+    "  --content=FILE  a content file of one's own (velor-compile), not VELOR.TXT\n"
     "  --class=NAME    with a class server: the class the results are sent to\n"
     "  --server=URL    send every answer and record to the class server at URL\n"
     "                  (http://HOST:8470); what it has not taken waits in a queue\n"
@@ -57,21 +59,28 @@ const char usage[] =
     "In the window, Alt+Enter switches between full screen and the window.\n"
     "Settings are kept in $XDG_CONFIG_HOME/talo/talo.conf (else ~/.config/talo/),\n"
     "or in the file $TALO_CONFIG names: video, scale, fullscreen, volume, mute,\n"
-    "drive-c, window-size and server, one \"key = value\" a line; options win over it.\n"
+    "drive-c, content, window-size and server, one \"key = value\" a line;\n"
+    "options win over it.\n"
     "\n"
     "A key script holds tokens separated by blanks; \"#\" starts a comment:\n"
     "a key code 0 to 255 (13), a quoted string typed as it stands (\"ab\"), or a\n"
     "key name: Enter Esc Backspace Space Up Down Left Right PgUp PgDn Ins Del F3 F4.\n";
 
+// A run that is to show nothing (headless: tests, demos) shows no dialog.
+bool dialogs_allowed = true;
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "talo: %s\n", message.c_str());
+  // Started without a terminal (from the desktop's menu), nobody reads
+  // standard error: the same words in a system dialog.
+  if (dialogs_allowed && !::isatty(0) && !::isatty(2)) show_refusal_dialog("talo: " + message);
   return usage_status;
 }
 
 struct Options {
   Video video = Video::automatic;
   BackendOptions backend;
-  std::string keys, trace, png_dir, drive_c, record;
+  std::string keys, trace, png_dir, drive_c, record, content;
   std::string settings_drive_c;  // drive-c of the settings file
   std::string class_name, server;  // the class server (--class with --server or "server =")
   bool server_given = false;       // --server on the command line
@@ -90,8 +99,8 @@ bool option(const std::string& arg, const char* name, std::string& value) {
 
 
 // The options that take a value, and those that take none.
-constexpr const char* value_options[] = {"video", "scale", "volume", "keys", "trace", "record", "png-dir", "drive-c",
-                                         "class", "server"};
+constexpr const char* value_options[] = {"video",   "scale",   "volume", "keys",  "trace",  "record",
+                                         "png-dir", "drive-c", "content", "class", "server"};
 constexpr const char* flag_options[] = {"help", "version", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
@@ -164,7 +173,8 @@ bool parse_options(int argc, char** argv, Options& o, std::string& error) {
       }
       o.class_name = value;
     } else if (option(arg, "keys", o.keys) || option(arg, "trace", o.trace) || option(arg, "record", o.record) ||
-               option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c)) {
+               option(arg, "png-dir", o.png_dir) || option(arg, "drive-c", o.drive_c) ||
+               option(arg, "content", o.content)) {
       if (arg.back() == '=') {
         error = arg + ": the value is missing";
         return false;
@@ -218,6 +228,28 @@ std::string output_problem(const Options& o) {
   return {};
 }
 
+// A content file of the user's own, checked as the program checks the one
+// it is installed with: its size, the frame check marks of its name-entry
+// help page and the title check text of its guide (the installed file's,
+// in the current folder).  Empty when it is one; else why not.
+std::string content_file_problem(const std::string& path) {
+  std::string bytes;
+  constexpr std::size_t max_read_bytes = 1 << 20;  // a content file is far smaller: say its size
+  if (const std::string why = read_small_file(path, max_read_bytes, false, bytes); !why.empty())
+    return "cannot read the content file " + path + ": " + why;
+  const std::string not_one = path + " is no content file (one made by velor-compile): ";
+  if (bytes.size() != static_cast<std::size_t>(content_size))
+    return not_one + "it has " + std::to_string(bytes.size()) + " bytes, a content file " + std::to_string(content_size);
+  const auto mark = [&](int k) { return static_cast<unsigned char>(bytes[static_cast<std::size_t>(frame_marks_at + k)]); };
+  if (mark(0) != 0xC8 || mark(3) != 0xCD || mark(7) != 0xBC)
+    return not_one + "the frame check marks of its help page are not there";
+  std::string installed;
+  if (read_small_file(content_file, max_read_bytes, false, installed).empty() && installed.size() == bytes.size() &&
+      installed.compare(title_check_at, title_check_bytes, bytes, title_check_at, title_check_bytes) != 0)
+    return not_one + "the title check text of its guide is not the program's";
+  return {};
+}
+
 // The settings file's values as the options' starting values.
 void take_settings(const Settings& s, Options& o) {
   if (s.video) o.video = *s.video;
@@ -226,6 +258,7 @@ void take_settings(const Settings& s, Options& o) {
   if (s.fullscreen) o.backend.fullscreen = *s.fullscreen;
   if (s.mute) o.backend.mute = *s.mute;
   if (s.drive_c) o.settings_drive_c = *s.drive_c;
+  if (s.content) o.content = *s.content;
   if (s.server) o.server = *s.server;
   if (s.window_size) {
     o.backend.window_width_px = s.window_size->first;
@@ -248,7 +281,10 @@ int run_main(int argc, char** argv, int (*program)()) {
       problems.push_back(settings_path + ": " + why + "; none of its settings is used");
   }
   std::string error;
-  if (!parse_options(argc, argv, o, error)) return fail(error);
+  dialogs_allowed = o.video != Video::headless;
+  const bool parsed = parse_options(argc, argv, o, error);
+  dialogs_allowed = o.video != Video::headless;
+  if (!parsed) return fail(error);
   if (o.help) {
     std::fputs(usage, stdout);
     return 0;
@@ -298,6 +334,12 @@ int run_main(int argc, char** argv, int (*program)()) {
   // a folder that takes no file would lose every result without a word.
   if (const std::string problem = drive_c_problem(setup.drive_c); !problem.empty()) {
     return fail(problem + "\n  (results could not be kept). Choose another with --drive-c=DIR or TALO_DRIVE_C=DIR.");
+  }
+
+  if (!o.content.empty()) {
+    if (const std::string problem = content_file_problem(o.content); !problem.empty()) return fail(problem);
+    if (const auto abs = std::filesystem::absolute(o.content, ec); !ec) o.content = abs.string();
+    setup.content = o.content;
   }
 
   if (!o.png_dir.empty()) {

@@ -64,6 +64,7 @@ struct Session {
   bool tone_started = false;
 
   std::int64_t virtual_now = 0;  // the clock when no backend is set
+  bool stage_running = false;    // a quiz stage runs (set_stage_running)
 
   std::unique_ptr<KeyScriptWriter> record;  // the keys read, for a replay
   std::ostream* record_out = nullptr;
@@ -80,6 +81,11 @@ Session& session() {
 std::string& drive_c_dir() {
   static std::string dir;
   return dir;
+}
+
+std::string& content_file_path() {
+  static std::string path;
+  return path;
 }
 
 // A trace line, made only when a trace is written: make() builds it.
@@ -155,6 +161,7 @@ void start(const Setup& setup) {
   if (setup.record) s.record = std::make_unique<KeyScriptWriter>(*setup.record);
   s.record_out = setup.record;
   set_drive_c(setup.drive_c);
+  set_content_file(setup.content);
   reset_console();
   drop_click_targets();
 }
@@ -282,9 +289,22 @@ void tone(int hz, int ms) {
   end_tone(ms < 0 ? 0 : ms);
 }
 
+// ---- A stage in progress ----------------------------------------------------
+
+void set_stage_running(bool running) {
+  Session& s = session();
+  if (s.stage_running == running) return;
+  s.stage_running = running;
+  if (s.backend) s.backend->stage_running(running);
+}
+
+bool stage_running() { return session().stage_running; }
+
 // ---- Drive C: -------------------------------------------------------------
 
 void set_drive_c(const std::string& host_dir) { drive_c_dir() = host_dir; }
+void set_content_file(const std::string& host_path) { content_file_path() = host_path; }
+const std::string& content_file_host() { return content_file_path(); }
 const std::string& drive_c() { return drive_c_dir(); }
 
 std::string default_data_folder(const char* xdg_data_home, const char* home) {

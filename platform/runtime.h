@@ -49,6 +49,7 @@ struct Setup {
   std::string png_dir;              // a PNG per screen event here, or none
   bool png_waits = false;           // also a PNG at every wait (wNNNNNN.png), for pictures of animations
   std::string drive_c;              // host folder that stands for C:, or none
+  std::string content;              // host file for the content file, or none (the current folder's)
   std::ostream* record = nullptr;   // every key the program reads, as a key script, or none
 };
 
@@ -102,6 +103,15 @@ const std::vector<PointerTarget>& click_targets();
 
 // The program's clock: milliseconds since start().
 std::int64_t now_ms();
+
+// The host file that the content file's DOS name (formats/layout.h: a name
+// without a folder) stands for; empty: the file of that name in the
+// current folder.
+// Whether a quiz stage runs now (set_stage_running, platform.h).
+bool stage_running();
+
+void set_content_file(const std::string& host_path);
+const std::string& content_file_host();
 
 // The host folder that stands for drive C: (empty: C: names are refused).
 void set_drive_c(const std::string& host_dir);

@@ -148,16 +148,17 @@ Settings read_settings(const std::string& text, const std::string& name, const c
     } else if (key == "mute") {
       if (yes_no(value, b)) s.mute = b;
       else problem("mute must be yes or no, not \"" + shown + "\"");
-    } else if (key == "drive-c") {
+    } else if (key == "drive-c" || key == "content") {
+      std::optional<std::string>& path = key == "drive-c" ? s.drive_c : s.content;
       if (value.empty()) {
-        problem("drive-c needs a folder");
+        problem(key + (key == "drive-c" ? " needs a folder" : " needs a file"));
       } else if (value.rfind("~/", 0) == 0) {
-        if (home && home[0]) s.drive_c = std::string(home) + value.substr(1);
-        else problem("drive-c starts with ~/ but there is no home folder");
+        if (home && home[0]) path = std::string(home) + value.substr(1);
+        else problem(key + " starts with ~/ but there is no home folder");
       } else if (value[0] == '/') {
-        s.drive_c = value;
+        path = value;
       } else {
-        s.drive_c = folder_of(name) + "/" + value;  // beside the settings file, wherever the program starts
+        path = folder_of(name) + "/" + value;  // beside the settings file, wherever the program starts
       }
     } else if (key == "server") {
       ServerAddress address;

@@ -10,6 +10,8 @@
 //   mute         yes or no
 //   drive-c      the folder for drive C: ("~/" is the home folder; a
 //                relative folder is taken from the settings file's folder)
+//   content      a content file to use instead of the installed one ("~/"
+//                and a relative name as for drive-c)
 //   window-size  WIDTHxHEIGHT, the window's inside in pixels
 //   server       http://HOST:PORT, the class server a run with --class
 //                sends its answers and records to
@@ -39,7 +41,7 @@ struct Settings {
   std::optional<Video> video;
   std::optional<int> scale, volume;
   std::optional<bool> fullscreen, mute;
-  std::optional<std::string> drive_c;
+  std::optional<std::string> drive_c, content;
   std::optional<std::string> server;
   std::optional<std::pair<int, int>> window_size;
 };

@@ -12,7 +12,9 @@
 // A terminal smaller than the screen is asked to grow (the window-size
 // request CSI 8 ; rows ; cols t, which xterm and several others take) and
 // given its old size back on the way out; one that stays too small shows,
-// in Persian and English, the size the program needs until it grows.
+// in Persian and English, the size the program needs and how to leave
+// until it grows: at the start the program waits for that, and starts by
+// itself once the terminal is large enough.
 //
 // The terminal is restored on every way out: the end of the run, an
 // exception, exit(), and SIGINT, SIGTERM, SIGHUP and SIGQUIT (the signal
@@ -192,6 +194,7 @@ class Terminal final : public Backend {
  private:
   std::int64_t now_us() const { return steady_us() - t0_us_; }
   void check_signal();
+  bool leave_confirmed();
   // Read what arrives within timeout_ms (-1: wait) and all that came with
   // it; the keys go to push_key.  True when input arrived.
   bool read_input(int timeout_ms);
@@ -214,6 +217,7 @@ class Terminal final : public Backend {
   void give_size_back();
   void draw();
   void draw_too_small();
+  bool wait_to_fit();
 
   SCREEN* screen_ = nullptr;
   std::FILE* out_ = nullptr;
@@ -235,6 +239,7 @@ class Terminal final : public Backend {
   Screen shown_{};
   bool have_screen_ = false;
   bool stale_ = true;  // the terminal must be drawn again (resize, start)
+  bool waiting_to_fit_ = false;  // the program has not started: the terminal is too small
 };
 
 void restore_active() {
@@ -341,6 +346,12 @@ Terminal::Terminal(const BackendOptions& options, std::string& error) {
     send(tiparm(ss, underline_cursor_style));
     cursor_reset_ = se;
   }
+  if (too_small() && !wait_to_fit()) {
+    restore();
+    error = "the terminal stayed smaller than " + std::to_string(screen_cols) + " x " + std::to_string(screen_rows) +
+            " (the program did not start)";
+    return;
+  }
   t0_us_ = steady_us();
 }
 
@@ -418,7 +429,50 @@ void Terminal::choose_colours() {
 }
 
 void Terminal::check_signal() {
-  if (pending_signal) throw ProgramEnd{"signal"};
+  if (!pending_signal) return;
+  // Ctrl+C while a quiz stage runs asks first; a hang-up, a kill or Ctrl+Backslash
+  // end the run at once (after a hang-up there is nobody to ask).
+  if (pending_signal == SIGINT && pf::stage_running() && !leave_confirmed()) return;
+  throw ProgramEnd{"signal"};
+}
+
+// The question on the terminal's last line, in English and Persian: y
+// leaves (so does a second Ctrl+C), any other key stays, and the line is
+// given back to the screen.
+bool Terminal::leave_confirmed() {
+  pending_signal = 0;
+  std::string english = std::string(leave_words::question_en) + " Leave? y/n";
+  const std::u32string persian =
+      term::visual_persian(std::u32string(leave_words::question_fa) + U" بروید؟");
+  std::wstring line(english.begin(), english.end());
+  line += L"   ";
+  line.append(persian.begin(), persian.end());
+  if (static_cast<int>(line.size()) < COLS) line.append(static_cast<std::size_t>(COLS) - line.size(), L' ');
+  attr_set(A_REVERSE, 0, nullptr);
+  mvwaddnwstr(stdscr, LINES - 1, 0, line.c_str(), COLS);
+  attr_set(A_NORMAL, 0, nullptr);
+  wrefresh(stdscr);
+  bool leave = false;
+  for (;;) {
+    wtimeout(stdscr, -1);
+    wint_t c = 0;
+    const int r = wget_wch(stdscr, &c);
+    if (pending_signal) {
+      leave = true;
+      break;
+    }
+    if (r == ERR || (r == KEY_CODE_YES && c == KEY_RESIZE)) continue;
+    // y, also where a Persian layout types its letter on that key.
+    leave = r == OK && (c == L'y' || c == L'Y' || c == L'\u063A');
+    break;
+  }
+  if (leave) {
+    pending_signal = SIGINT;
+  } else {
+    stale_ = true;
+    draw();
+  }
+  return leave;
 }
 
 bool Terminal::read_input(int timeout_ms) {
@@ -470,30 +524,58 @@ std::u32string persian_number(int value) {
 
 void Terminal::draw_too_small() {
   werase(stdscr);
-  const std::u32string persian[2] = {
+  // Before the program starts, q leaves too; during the run it is a key.
+  const std::u32string leave = waiting_to_fit_ ? U"با Ctrl+C یا q از برنامه بیرون بروید." : U"با Ctrl+C از برنامه بیرون بروید.";
+  const std::u32string persian[3] = {
       term::visual_persian(U"این برنامه پایانه‌ای با " + persian_number(screen_cols) + U" ستون و " +
                            persian_number(screen_rows) + U" سطر می‌خواهد؛"),
       term::visual_persian(U"این پایانه " + persian_number(COLS) + U" ستون و " + persian_number(LINES) +
                            U" سطر دارد. لطفا آن را بزرگ‌تر کنید."),
+      term::visual_persian(leave),
   };
-  char english[2][80];
+  char english[3][80];
   std::snprintf(english[0], sizeof english[0], "TALO needs a terminal of %d x %d;", screen_cols, screen_rows);
   std::snprintf(english[1], sizeof english[1], "this one is %d x %d. Please make it larger.", COLS, LINES);
+  std::snprintf(english[2], sizeof english[2], "%s", waiting_to_fit_ ? "Ctrl+C or q leaves." : "Ctrl+C leaves.");
   // Persian, a blank line, English; each line centred.  A line wider than
   // the terminal keeps the end it starts at: the right end of a Persian one.
-  std::wstring rows[5];
-  for (int i = 0; i < 2; ++i) {
+  constexpr int text_lines = 3;
+  std::wstring rows[2 * text_lines + 1];
+  for (int i = 0; i < text_lines; ++i) {
     rows[i].assign(persian[i].begin(), persian[i].end());
     if (static_cast<int>(rows[i].size()) > COLS) rows[i].erase(0, rows[i].size() - static_cast<std::size_t>(COLS));
-    rows[3 + i].assign(english[i], english[i] + std::strlen(english[i]));
+    rows[text_lines + 1 + i].assign(english[i], english[i] + std::strlen(english[i]));
   }
-  const int y = std::max(0, LINES / 2 - 2);
-  for (int i = 0; i < 5; ++i) {
+  const int y = std::max(0, LINES / 2 - text_lines);
+  for (int i = 0; i < 2 * text_lines + 1; ++i) {
     const int len = static_cast<int>(rows[i].size());
     mvwaddnwstr(stdscr, y + i, len < COLS ? (COLS - len) / 2 : 0, rows[i].c_str(), COLS);
   }
   curs_set(0);
   wrefresh(stdscr);
+}
+
+// A terminal too small at the start: the request to grow until it fits
+// (ncurses turns SIGWINCH into KEY_RESIZE), then the program starts; false
+// when the user left instead (q, or Ctrl+C, whose signal is raised again
+// once the terminal is back).
+bool Terminal::wait_to_fit() {
+  waiting_to_fit_ = true;
+  draw_too_small();
+  bool fit = true;
+  while (too_small()) {
+    wtimeout(stdscr, -1);
+    wint_t c = 0;
+    const int r = wget_wch(stdscr, &c);
+    if (pending_signal || (r == OK && (c == 'q' || c == 'Q'))) {
+      fit = false;
+      break;
+    }
+    if (r == KEY_CODE_YES && c == KEY_RESIZE) draw_too_small();
+  }
+  waiting_to_fit_ = false;
+  if (fit) werase(stdscr);
+  return fit;
 }
 
 void Terminal::draw() {

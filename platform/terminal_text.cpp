@@ -140,7 +140,8 @@ std::u32string visual_persian(std::u32string_view logical) {
     const bool joins_next = run_of(chars[k])->count == 4 && next && next->count >= 2;
     shaped[k] = joins_next ? (joined ? forms.medial : forms.initial) : (joined ? forms.final : forms.isolated);
   }
-  // Visual order: right to left, except runs of digits and Latin letters.
+  // Visual order: right to left, except runs of digits and Latin letters
+  // (a plus sign between two of them belongs to the run: "Ctrl+C").
   auto ltr = [](char32_t c) {
     return (c >= U'0' && c <= U'9') || (c >= U'\u06F0' && c <= U'\u06F9') || (c >= U'A' && c <= U'Z') ||
            (c >= U'a' && c <= U'z');
@@ -148,7 +149,7 @@ std::u32string visual_persian(std::u32string_view logical) {
   std::u32string out(shaped.rbegin(), shaped.rend());
   for (std::size_t i = 0; i < out.size();) {
     std::size_t j = i;
-    while (j < out.size() && ltr(out[j])) ++j;
+    while (j < out.size() && (ltr(out[j]) || (out[j] == U'+' && j > i && j + 1 < out.size() && ltr(out[j + 1])))) ++j;
     std::reverse(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(j));
     i = j > i ? j : i + 1;
   }

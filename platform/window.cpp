@@ -13,7 +13,10 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,12 +30,23 @@
 #include "platform/clock.h"
 #include "platform/keymap_sdl.h"
 #include "platform/png.h"
+#include "formats/readable.h"
 #include "platform/window.h"
+#include "window_icon.h"
 
 namespace pf {
 namespace {
 
-constexpr char window_title[] = "TALO";
+// The title the system shows for the window, and its class, which the
+// desktop entry names (StartupWMClass in packaging/talo.desktop) so that a
+// dock shows the running program under the entry's icon.
+constexpr char window_title[] = "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F";
+constexpr char window_class[] = "talo";
+
+bool utf8_ctype() {
+  const char* cs = nl_langinfo(CODESET);
+  return cs && (!std::strcmp(cs, "UTF-8") || !std::strcmp(cs, "utf8"));
+}
 
 // A wait ends with a sleep on the microsecond clock for its last stretch,
 // since SDL's event wait counts whole milliseconds.
@@ -68,6 +82,7 @@ class Window final : public Backend {
   std::int64_t blink_wake_us() const;
   void update_blink();
 
+  void set_icon();
   void layout();                // the picture's place and the scaling taps
   void draw_rows(const bool* rows);  // draw the marked text rows and send them
   void draw_all();
@@ -83,6 +98,7 @@ class Window final : public Backend {
   // BackendOptions::remember.
   void toggle_fullscreen();
   void window_resized();
+  bool leave_confirmed();
   bool fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0; }
   void remember(const char* key, const std::string& value) const {
     if (remember_) remember_(key, value);
@@ -100,6 +116,7 @@ class Window final : public Backend {
   audio::ChangeTimes changes_;
   std::int64_t t0_us_ = 0;
   long keys_pushed_ = 0;
+  keys::LayoutGuess layout_;
 
   // What is shown: the last screen presented, with its own copy of the font.
   Screen shown_{};
@@ -156,6 +173,9 @@ Window::Window(const BackendOptions& options, std::string& error)
   // Draw into the window's own pixels; no OpenGL or renderer behind it.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Closing the window is the user's word, which a running stage asks
+  // about (SDL_WINDOWEVENT_CLOSE); SDL_QUIT stays for the system's signals.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // The display system the environment names, and no other: SDL would try
   // them all in turn, and the libraries of the others print their own
   // complaints.  SDL_VIDEODRIVER, when set, still decides.
@@ -171,10 +191,18 @@ Window::Window(const BackendOptions& options, std::string& error)
     if (!has_wl) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     else if (!has_x) SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   }
-  // Keys are read by their place on the keyboard, never as composed text:
-  // the X input method that SDL opens needs no Compose table, and parsing
-  // the locale's takes a fifth of the start-up.
+  // Keys are read by their place on the keyboard, the text a key types
+  // only for its Persian letter (keymap_sdl.h), never composed: the X input
+  // method that SDL opens needs no Compose table, and parsing the locale's
+  // takes a fifth of the start-up.
   ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+  // SDL takes the X window class from this variable (a user's own value
+  // stays), else from the executable's name.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+  // The Persian title goes to the window system through the locale's
+  // character set: a UTF-8 one, the user's or else C.UTF-8.
+  std::setlocale(LC_CTYPE, "");
+  if (!utf8_ctype()) std::setlocale(LC_CTYPE, "C.UTF-8");
   {
     const NoBusAutolaunch no_bus;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -204,7 +232,10 @@ Window::Window(const BackendOptions& options, std::string& error)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return;
   }
-  SDL_StopTextInput();  // keys come as key presses; no input method
+  set_icon();
+  // The text of each key press, which tells the letter of the layout in
+  // use now, also after the layout was switched while the program runs.
+  SDL_StartTextInput();
   picture_.assign(static_cast<std::size_t>(window::picture_w) * window::picture_h, 0);
   t0_us_ = steady_us();
   layout();
@@ -218,6 +249,17 @@ Window::~Window() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   SDL_Quit();
+}
+
+// The desktop icon's pixels (drawn at build time from the main window's
+// emblem, as the package's icon file is).
+void Window::set_icon() {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(window_icon_rgba), window_icon_px,
+                                                         window_icon_px, 32, window_icon_px * 4,
+                                                         SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);
+  SDL_FreeSurface(icon);
 }
 
 void Window::layout() {
@@ -428,10 +470,13 @@ void Window::update_blink() {
 
 void Window::handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
+    case SDL_QUIT:  // a signal: the system ends the program
       throw ProgramEnd{"window closed"};
     case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramEnd{"window closed"};
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (leave_confirmed()) throw ProgramEnd{"window closed"};
+        break;
+      }
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         layout();
         draw_all();
@@ -446,7 +491,16 @@ void Window::handle(const SDL_Event& e) {
         if (!e.key.repeat) toggle_fullscreen();
         break;
       }
-      for (int code : keys::sdl_layout_key(k.scancode, k.sym, k.mod)) {
+      // While a text is typed (the program shows its text cursor), the
+      // character the layout gives the key decides; SDL queues it right
+      // after the key press.
+      keys::Codes codes = keys::sdl_layout_key(k.scancode, k.sym, k.mod);
+      SDL_Event text;
+      if (have_screen_ && shown_.cursor_visible && keys::types_text(k.scancode, k.mod) &&
+          SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) {
+        codes = keys::sdl_text_key(text.text.text, keys::sdl_key(k.scancode, k.mod), layout_);
+      }
+      for (int code : codes) {
         push_key(code);
         ++keys_pushed_;
       }
@@ -514,6 +568,31 @@ void Window::touch(const SDL_TouchFingerEvent& f, bool up) {
   else pointer(Pointer::click, x, y);
 }
 
+// The window's close button or Alt+F4: while a quiz stage runs, a system
+// dialog asks first; Stay (Enter, Esc) keeps the program going.  Where no
+// dialog can be shown the window closes, as it would without a stage.
+bool Window::leave_confirmed() {
+  if (!pf::stage_running()) return true;
+  const auto utf8 = [](const char32_t* s) {
+    std::string out;
+    for (; *s; ++s) out += formats::utf8(*s);
+    return out;
+  };
+  // SDL draws the dialog's text and buttons with the X server's core fonts,
+  // which have no Persian letters; its title is drawn by the window
+  // manager, which has: the Persian question there, the English inside.
+  const std::string title = utf8(leave_words::question_fa);
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, leave_words::stay_en},
+      {0, 1, leave_words::leave_en},
+  };
+  const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, window_, title.c_str(), leave_words::question_en, 2, buttons,
+                               nullptr};
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return true;
+  return pressed == 1;
+}
+
 void Window::toggle_fullscreen() {
   const bool full = !fullscreen();
   if (SDL_SetWindowFullscreen(window_, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
@@ -577,6 +656,13 @@ void Window::wait_for_key() {
 }
 
 }  // namespace
+
+bool window_refusal_dialog(const std::string& text) {
+  std::setlocale(LC_CTYPE, "");
+  if (!utf8_ctype()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  ::setenv("SDL_VIDEO_X11_WMCLASS", window_class, 0);
+  return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, window_title, text.c_str(), nullptr) == 0;
+}
 
 std::unique_ptr<Backend> make_window_backend(const BackendOptions& options, std::string& error) {
   auto w = std::make_unique<Window>(options, error);

@@ -129,6 +129,7 @@ void advance() {
 void end_of_run() {
   ++marha;
   marhale();
+  set_stage_running(false);  // recorded: nothing is lost now
   payan();
   cas_27();
 }
@@ -216,6 +217,14 @@ void card_targets() {
   set_click_targets(std::move(targets));
 }
 
+// While the stage's loop runs, the machine asks before it closes.
+struct StageRunning {
+  StageRunning() { set_stage_running(true); }
+  ~StageRunning() { set_stage_running(false); }
+  StageRunning(const StageRunning&) = delete;
+  StageRunning& operator=(const StageRunning&) = delete;
+};
+
 // The answer told to the class server, if the run has one.  A continued
 // quiz's name_avval holds the progress bytes of its record, not a name
 // (its answers go without one).
@@ -226,6 +235,7 @@ void answer_scored(int option) {
 }
 
 void leave_with_esc() {
+  set_stage_running(false);  // the pupil chose to leave
   motal();
   bazga = 0;
   if (name_avval[0] == '\0' && marha > 1) {
@@ -273,6 +283,7 @@ int porsesh() {
   full_pitch_bar();
   gard = 1;
 
+  const StageRunning running;
   for (;;) {
     card_targets();
     a = kbd_read();

@@ -201,6 +201,40 @@ TEST(WindowKeys, TheLayoutsLettersAndThePlacesOfEverythingElse) {
   }
 }
 
+TEST(WindowKeys, WhileATextIsTypedTheLayoutsCharacterDecidesOnAPersianLayout) {
+  // The text SDL gives for a key press, in the order typed: a Latin layout
+  // keeps the places, a Persian character starts the Persian layout (its
+  // ASCII characters then count as they are), a Latin letter ends it.
+  const struct {
+    SDL_Scancode key;
+    unsigned mod;
+    const char* text;
+    Codes out;
+  } typed[] = {
+      {SDL_SCANCODE_Z, KMOD_NONE, "y", {'z'}},                   // a German layout
+      {SDL_SCANCODE_2, KMOD_NONE, "\xC3\xA9", {'2'}},            // a French e-acute
+      {SDL_SCANCODE_9, KMOD_SHIFT, ")", {'('}},
+      {SDL_SCANCODE_C, KMOD_SHIFT, "\xDA\x98", {'m'}},           // jeh, on the Shift level
+      {SDL_SCANCODE_9, KMOD_SHIFT, ")", {')'}},
+      {SDL_SCANCODE_O, KMOD_SHIFT, "]", {']'}},
+      {SDL_SCANCODE_B, KMOD_SHIFT, "\xE2\x80\x8C", {}},         // the half-space
+      {SDL_SCANCODE_K, KMOD_SHIFT, "\xC2\xBB", {}},              // a guillemet
+      {SDL_SCANCODE_Q, KMOD_SHIFT, "\xD9\x92", {}},              // sukun, a mark
+      {SDL_SCANCODE_5, KMOD_NONE, "\xDB\xB5", {'5'}},            // a Persian digit
+      {SDL_SCANCODE_A, KMOD_NONE, "a", {'a'}},                    // switched back
+      {SDL_SCANCODE_9, KMOD_SHIFT, ")", {'('}},
+  };
+  pf::keys::LayoutGuess layout;
+  for (const auto& t : typed) {
+    ASSERT_TRUE(pf::keys::types_text(t.key, t.mod));
+    const Codes got = pf::keys::sdl_text_key(t.text, pf::keys::sdl_key(t.key, t.mod), layout);
+    EXPECT_EQ(got, t.out) << SDL_GetScancodeName(t.key) << " text " << t.text << ": " << show(got);
+  }
+  EXPECT_FALSE(pf::keys::types_text(SDL_SCANCODE_RETURN, KMOD_NONE));
+  EXPECT_FALSE(pf::keys::types_text(SDL_SCANCODE_KP_1, KMOD_NUM));
+  EXPECT_FALSE(pf::keys::types_text(SDL_SCANCODE_Q, KMOD_CTRL));
+}
+
 TEST(WindowKeys, EveryLetterAndDigitKeyTypesOneCodeBelow128) {
   for (int k = SDL_SCANCODE_A; k <= SDL_SCANCODE_0; ++k) {
     for (unsigned mod : {unsigned{KMOD_NONE}, unsigned{KMOD_SHIFT}, unsigned{KMOD_CAPS}}) {

@@ -63,7 +63,8 @@ TEST_F(Options, HelpListsEveryOptionOnOneLineEach) {
   ASSERT_EQ(run({"--help"}), 0);
   const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--no-mute", "--fullscreen",
                            "--no-fullscreen", "--keys=", "--trace=", "--record=",
-                           "--png-dir=", "--png-waits", "--drive-c=", "--class=", "--server=", "--help", "--version"};
+                           "--png-dir=", "--png-waits", "--drive-c=", "--content=", "--class=", "--server=", "--help",
+                           "--version"};
   std::istringstream lines(out_);
   std::vector<std::string> option_lines;
   for (std::string line; std::getline(lines, line);) {
@@ -147,6 +148,68 @@ TEST_F(Options, ADriveCThatTakesNoFileIsRefusedAtStartNamingTheFolderAndTheWayOu
   EXPECT_TRUE(fs::is_empty(dir_ / "C"));
 }
 
+TEST_F(Options, AContentFileOfOnesOwnIsCheckedAsTheInstalledOneAndUsed) {
+  // The current folder holds the installed content file, as the program's
+  // folder does; the teacher's file is a copy with a question changed.
+  std::ifstream built(TALO_BUILT_CONTENT, std::ios::binary);
+  const std::string installed{std::istreambuf_iterator<char>(built), {}};
+  ASSERT_EQ(installed.size(), 63165u);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  std::ofstream("VELOR.TXT", std::ios::binary) << installed;
+  const auto write = [&](const char* name, std::string bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  };
+  std::string own = installed;
+  own[21168 + 3] = 'x';  // a byte of the first question
+  const std::string good = write("own.txt", own);
+  std::string marks = installed, title = installed;
+  marks[63075] = ' ';
+  title[57143] ^= 1;
+  const struct {
+    std::string path, says;
+  } refused[] = {
+      {(dir_ / "none.txt").string(), "cannot read the content file " + (dir_ / "none.txt").string() +
+                                         ": No such file or directory"},
+      {write("short.txt", installed.substr(0, 1000)), "it has 1000 bytes, a content file 63165"},
+      {write("marks.txt", marks), "the frame check marks of its help page are not there"},
+      {write("title.txt", title), "the title check text of its guide is not the program's"},
+  };
+  for (const auto& r : refused) {
+    EXPECT_EQ(run({"--video=headless", "--content=" + r.path}), 2) << r.path;
+    EXPECT_EQ(program_runs, 0) << r.path;
+    EXPECT_NE(err_.find(r.says), std::string::npos) << err_;
+    if (r.says.rfind("cannot", 0) != 0) {
+      EXPECT_NE(err_.find(r.path + " is no content file"), std::string::npos) << err_;
+    }
+  }
+  // A good one: the program reads it under the content file's name.
+  static std::string seen;
+  const auto reader = [] {
+    seen.clear();
+    if (pf::File* f = pf::file_open("velor.txt", pf::Mode::read)) {
+      char b[4] = {};
+      pf::file_seek(f, 21168);
+      seen.assign(b, static_cast<std::size_t>(pf::file_read(f, b, 4)));
+      pf::file_close(f);
+    }
+    return 0;
+  };
+  for (const std::vector<std::string>& how : {std::vector<std::string>{"--content=" + good}, std::vector<std::string>{}}) {
+    if (how.empty()) std::ofstream(settings_) << "content = " << good << "\n";
+    std::vector<std::string> args = {"talo", "--video=headless", "--drive-c=" + (dir_ / "C").string()};
+    args.insert(args.end(), how.begin(), how.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(pf::run_main(static_cast<int>(args.size()), argv.data(), reader), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(seen, own.substr(21168, 4)) << (how.empty() ? "from the settings file" : "from the option");
+  }
+  fs::current_path(cwd);
+}
+
 TEST_F(Options, GoodValuesAreTaken) {
   EXPECT_EQ(run({"--video=headless", "--scale=8", "--volume=0", "--mute"}), 0) << err_;
   EXPECT_EQ(run({"--video=headless", "--scale=1", "--volume=100"}), 0) << err_;
@@ -187,6 +250,7 @@ TEST_F(Options, ABadLineOfTheSettingsFileIsNamedAndTheRunGoesOnWithTheDefault) {
 TEST(Settings, EveryKeyAndItsBadValues) {
   const std::string text =
       "video = terminal\nscale=3\n  volume = 0  \nfullscreen = yes\nmute = no\ndrive-c = ~/classes/C\n"
+      "content = ~/own/VELOR.TXT\n"
       "window-size = 1280x960\n# a comment = not a setting\n";
   std::vector<std::string> problems;
   const pf::Settings s = pf::read_settings(text, "f", "/home/pupil", problems);
@@ -197,17 +261,18 @@ TEST(Settings, EveryKeyAndItsBadValues) {
   EXPECT_EQ(s.fullscreen, true);
   EXPECT_EQ(s.mute, false);
   EXPECT_EQ(s.drive_c, "/home/pupil/classes/C");
+  EXPECT_EQ(s.content, "/home/pupil/own/VELOR.TXT");
   EXPECT_EQ(s.window_size, std::make_pair(1280, 960));
 
   const char* bad[] = {"video = tv",        "scale = 0",          "volume = 101",      "fullscreen = 1",
-                       "mute = true",       "drive-c =",          "window-size = 1280", "window-size = 0x10",
+                       "mute = true",       "drive-c =",          "content =",          "window-size = 1280", "window-size = 0x10",
                        "window-size = 99999x10", "scale = -1"};
   for (const char* line : bad) {
     problems.clear();
     const pf::Settings none = pf::read_settings(line, "f", "/home/pupil", problems);
     ASSERT_EQ(problems.size(), 1u) << line;
     EXPECT_EQ(problems[0].rfind("f:1: ", 0), 0u) << problems[0];
-    EXPECT_FALSE(none.video || none.scale || none.volume || none.fullscreen || none.mute || none.drive_c ||
+    EXPECT_FALSE(none.video || none.scale || none.volume || none.fullscreen || none.mute || none.drive_c || none.content ||
                  none.window_size)
         << line;
   }

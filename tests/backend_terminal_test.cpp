@@ -128,6 +128,9 @@ TEST(TerminalCells, PersianMessagesInVisualOrder) {
       {U"با ۸۰ ستون", U"\uFEE5\uFEEE\uFE98\uFEB3 \u06F8\u06F0 \uFE8E\uFE91"},
       // Lam and alef as one ligature; the full stop at the left end.
       {U"بلا.", U".\uFEFC\uFE91"},
+      // A key chord stays whole, a plus sign between words does not join them.
+      {U"با Ctrl+C یا q", U"q \uFE8E\uFBFE Ctrl+C \uFE8E\uFE91"},
+      {U"ب + ت", U"\uFE95 + \uFE8F"},
   };
   for (const auto& c : cases) EXPECT_EQ(pf::term::visual_persian(c.logical), c.shows);
 }
@@ -254,7 +257,8 @@ TEST(TerminalColours, PairsForTheColoursOnTheScreen) {
 // ---- A run in tmux -----------------------------------------------------------
 
 // The stand-in program: draws known cells, then records every key code it
-// reads (one a line, in DIR/keys) until Esc.  DIR/pid holds its process id.
+// reads (one a line, in DIR/keys) until Esc; "s" starts a quiz stage.
+// DIR/pid holds its process id.
 std::string probe_dir;
 
 int probe_program() {
@@ -285,6 +289,7 @@ int probe_program() {
   for (;;) {
     const int code = pf::kbd_read();
     keys << code << std::endl;
+    if (code == 's') pf::set_stage_running(true);
     if (code == 27) return 0;
   }
 }
@@ -335,7 +340,10 @@ class TerminalRun : public ::testing::Test {
     tmux("pipe-pane -O -t S 'cat >> " + (dir_ / "output").string() + "'");
     tmux("respawn-pane -k -t S \"sh -c '" + probe + "; echo \\$? > " + (dir_ / "status").string() + "'\"");
     ASSERT_TRUE(wait_for([&] { return screen().find(wait_text) != std::string::npos; })) << screen();
-    ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
+    // A terminal too small: the probe starts only once it has grown.
+    if (cols >= 80 && rows >= 25) {
+      ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
+    }
   }
   std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t S"); }
   std::string pane(const char* format) { return tmux(std::string("display -p -t S '") + format + "'"); }
@@ -419,6 +427,35 @@ TEST_F(TerminalRun, ASignalEndsTheRunAndGivesTheTerminalBack) {
     fs::remove(dir_ / "status");
     fs::remove(dir_ / "pid");
   }
+}
+
+TEST_F(TerminalRun, CtrlCDuringAStageAsksOnTheLastLineAndGivesItBack) {
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color"));
+  tmux("send-keys -t S s");
+  ASSERT_TRUE(wait_for([&] { return read_file(dir_ / "keys") == "115\n"; }));
+  const auto last_line = [&] {
+    const std::string text = screen();
+    const std::size_t end = text.find_last_not_of('\n');
+    return text.substr(text.rfind('\n', end) + 1, end - text.rfind('\n', end));
+  };
+  ASSERT_NE(last_line().find("END"), std::string::npos) << last_line();
+  tmux("send-keys -t S C-c");
+  ASSERT_TRUE(wait_for([&] { return last_line().find("will be lost. Leave? y/n") != std::string::npos; })) << screen();
+  // «بروید؟» in its shaped forms, after the English.
+  EXPECT_NE(last_line().find("\u061F\uFEAA\uFBFE\uFEED\uFEAE\uFE91"), std::string::npos) << last_line();
+  // Any key but y stays: the line is the screen's again, the key not the program's.
+  tmux("send-keys -t S n");
+  ASSERT_TRUE(wait_for([&] { return last_line().find("END") != std::string::npos; })) << screen();
+  EXPECT_FALSE(ended());
+  tmux("send-keys -t S x");
+  ASSERT_TRUE(wait_for([&] { return read_file(dir_ / "keys") == "115\n120\n"; })) << read_file(dir_ / "keys");
+  // y leaves, as the signal does.
+  tmux("send-keys -t S C-c");
+  ASSERT_TRUE(wait_for([&] { return last_line().find("Leave? y/n") != std::string::npos; })) << screen();
+  tmux("send-keys -t S y");
+  ASSERT_TRUE(wait_for([&] { return pane("#{pane_dead}") == "1\n"; })) << screen();
+  EXPECT_EQ(pane("#{alternate_on}"), "0\n") << "the terminal is given back";
+  EXPECT_EQ(read_file(dir_ / "keys"), "115\n120\n");
 }
 
 TEST_F(TerminalRun, ASmallTerminalGetsAMessageUntilItGrows) {
@@ -538,9 +575,25 @@ TEST_F(TerminalRun, AShortTerminalThatStaysShortIsToldInPersianAndEnglish) {
   for (const char* part : {"\uFEE5\uFEEE\uFE98\uFEB3", "\uFEAE\uFEC4\uFEB3", "\u06F8\u06F0", "\u06F2\u06F5",
                            "\u06F1\u06F0\u06F0", "\u06F2\u06F4"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
-  ASSERT_EQ(std::system(("kill -TERM " + read_file(dir_ / "pid")).c_str()), 0);
-  ASSERT_TRUE(wait_for([&] { return ended(); }));
+  // How to leave, in both languages; the program has not started.
+  EXPECT_NE(text.find("Ctrl+C or q leaves."), std::string::npos) << text;
+  EXPECT_NE(text.find("q \uFE8E\uFBFE Ctrl+C"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(dir_ / "pid"));
+  tmux("send-keys -t S q");
+  ASSERT_TRUE(wait_for([&] { return ended(); })) << screen();
+  EXPECT_EQ(status(), "2\n") << "the program did not start";
+  EXPECT_FALSE(fs::exists(dir_ / "pid"));
   EXPECT_EQ(output().find("\x1b[8;24;100t"), std::string::npos) << "a size never changed is not asked back";
+
+  // Ctrl+C leaves as the signal does (the shell around the probe goes with
+  // it, so the pane is ended rather than the status written).
+  socket_ += "-c";
+  fs::remove(dir_ / "status");
+  ASSERT_NO_FATAL_FAILURE(start("TERM=xterm-256color", 80, 24, "Ctrl+C or q leaves."));
+  tmux("send-keys -t S C-c");
+  ASSERT_TRUE(wait_for([&] { return pane("#{pane_dead}") == "1\n"; })) << screen();
+  EXPECT_EQ(pane("#{alternate_on}"), "0\n") << "the terminal is given back";
+  EXPECT_FALSE(fs::exists(dir_ / "pid"));
 }
 
 }  // namespace

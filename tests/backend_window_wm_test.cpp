@@ -3,6 +3,8 @@
 // size, full screen by option and by Alt+Enter, the 4:3 picture on the full
 // screen, and what is kept.
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <utility>
 
 #include "tests/window_fixture.h"
@@ -47,6 +49,42 @@ class WindowUnderAManager : public WindowFixture {
   }
 
 };
+
+// The X window's property as text (8-bit properties), empty when it has none.
+std::string property(Display* d, Window w, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
+                         &count, &after, &data) != Success || !data)
+    return {};
+  std::string out;
+  if (format == 8) out.assign(reinterpret_cast<char*>(data), count);
+  else if (format == 32) out = std::to_string(count);  // how many items
+  XFree(data);
+  return out;
+}
+
+TEST_F(WindowUnderAManager, TitleIconAndTheClassOfTheDesktopEntry) {
+  open({});
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info));
+  Display* d = info.info.x11.display;
+  const Window w = info.info.x11.window;
+  EXPECT_EQ(property(d, w, "_NET_WM_NAME"), "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F");
+  // _NET_WM_ICON: width, height, then 72 x 72 pixels.
+  EXPECT_EQ(property(d, w, "_NET_WM_ICON"), std::to_string(2 + 72 * 72));
+  // WM_CLASS holds the instance and the class, each ending in a NUL; a
+  // dock matches the class with the desktop entry's StartupWMClass.
+  std::string wm_class;
+  std::ifstream entry(TALO_DESKTOP_ENTRY);
+  for (std::string line; std::getline(entry, line);)
+    if (line.rfind("StartupWMClass=", 0) == 0) wm_class = line.substr(15);
+  ASSERT_FALSE(wm_class.empty()) << "no StartupWMClass in " << TALO_DESKTOP_ENTRY;
+  EXPECT_EQ(property(d, w, "WM_CLASS"), wm_class + '\0' + wm_class + '\0');
+}
 
 TEST_F(WindowUnderAManager, AltEnterGoesToFullScreenAndBack) {
   open({});

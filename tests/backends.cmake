@@ -21,6 +21,10 @@ foreach(name keys audio timing window options)
   if(name STREQUAL "audio")
     set(serial TRUE)
   endif()
+  if(name STREQUAL "options")
+    target_compile_definitions(backend_options_test PRIVATE TALO_BUILT_CONTENT="${TALO_OUT}/VELOR.TXT")
+    add_dependencies(backend_options_test velor_txt)
+  endif()
   gtest_discover_tests(backend_${name}_test
     PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy" RUN_SERIAL ${serial})
 endforeach()
@@ -48,8 +52,18 @@ target_link_libraries(quiz_files PRIVATE talo_scenario talo_program talo_backend
 if(SDL2_FOUND)
   add_executable(backend_window_wm_test ${CMAKE_CURRENT_LIST_DIR}/backend_window_wm_test.cpp)
   target_link_libraries(backend_window_wm_test PRIVATE talo_backends GTest::gtest_main X11)
+  target_compile_definitions(backend_window_wm_test PRIVATE
+    TALO_DESKTOP_ENTRY="${CMAKE_SOURCE_DIR}/packaging/talo.desktop")
   add_test(NAME window_under_a_window_manager
            COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.sh $<TARGET_FILE:backend_window_wm_test>)
   set_tests_properties(window_under_a_window_manager PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 120
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/window_wm_test.supp")
+endif()
+
+# The real program on a desktop (Xvfb, openbox, xdotool) and in tmux: every
+# key of the Persian X layout, both levels, the dialogs of a close during a
+# stage and of a refusal at start.
+if(SDL2_FOUND AND NCURSESW_FOUND AND NOT TALO_SANITIZE)
+  add_test(NAME desktop_session COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/desktop_session_test.sh ${TALO_OUT})
+  set_tests_properties(desktop_session PROPERTIES SKIP_RETURN_CODE 77 RUN_SERIAL TRUE TIMEOUT 240)
 endif()

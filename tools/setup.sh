@@ -17,7 +17,7 @@ run_packages=(
 test_packages=(
   clang libclang-rt-14-dev clang-tidy clang-format cppcheck
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick tmux openbox
+  xvfb xauth x11-utils imagemagick tmux openbox xdotool x11-xkb-utils xkb-data
   dpkg-dev desktop-file-utils appstream man-db
   postgresql iproute2 python3
 )

@@ -15,6 +15,7 @@ EM_JS(void, js_present, (const void* snapshot), { Module.talo.present(snapshot);
 EM_JS(int, js_take_key, (), { return Module.talo.takeKey(); });
 EM_ASYNC_JS(void, js_wait_key, (double timeout_ms), { await Module.talo.waitKey(timeout_ms); });
 EM_JS(void, js_speaker, (double t_ms, int hz), { Module.talo.speaker(t_ms, hz); });
+EM_JS(void, js_stage_running, (int running), { Module.talo.stageRunning(running !== 0); });
 // Drive C: is an IndexedDB folder: filled from the database when it is
 // mounted, written back to it by syncfs.  A browser without IndexedDB (or
 // that refuses it) leaves an ordinary folder that lasts as long as the page.
@@ -117,6 +118,8 @@ void PageBackend::wait_for_key() {
   woke_from_wait_ = false;
   while (!take_keys()) js_wait_key(key_wait_ms);
 }
+
+void PageBackend::stage_running(bool running) { js_stage_running(running ? 1 : 0); }
 
 void PageBackend::speaker(std::int64_t t_ms, int hz) {
   if (woke_from_wait_ && t_ms >= woke_deadline_ms_ && t_ms - woke_deadline_ms_ <= timer_slack_ms)

@@ -36,6 +36,7 @@ class PageBackend final : public pf::Backend {
   void pump() override;
   void wait_for_key() override;
   void speaker(std::int64_t t_ms, int hz) override;
+  void stage_running(bool running) override;
 
  private:
   bool take_keys();  // the page's queued key codes into the keyboard queue; true when any came

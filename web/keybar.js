@@ -47,11 +47,17 @@ export class KeyBar {
     return b;
   }
 
-  // "code letter" lines from the program's key table.
+  // "code letter" lines of the platform's letter table, in the order of
+  // the Persian keyboard's rows: one button for each key, labelled with the
+  // first letter that names it (the lam-alef as its two letters).
   setLetters(lines) {
+    const shown = new Set();
     for (const line of lines.split('\n')) {
       const [code, letter] = line.split(' ');
-      if (letter) this.letters.appendChild(this.button(letter, [Number(code)], `letter-${code}`));
+      if (!letter || shown.has(code)) continue;
+      shown.add(code);
+      const label = letter === '\uFEFB' ? '\u0644\u0627' : letter;
+      this.letters.appendChild(this.button(label, [Number(code)], `letter-${code}`));
     }
   }
 

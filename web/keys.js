@@ -2,11 +2,11 @@
 // came from (event.code) and the Shift, Caps Lock, Ctrl and Alt states, to
 // the key codes the program reads.  An extended key gives two codes, 0 and
 // its scan code.  Printable keys follow the US layout: the program has its
-// own Persian key table on top.  But when the user's system layout gives a
-// Persian letter (the standard Persian keyboard), the key becomes the one
-// that types that letter in the program's table, so a pupil types the
-// letters printed on the keys; digits, punctuation and the control keys
-// keep their place.
+// own Persian key table on top.  But while a text is typed on a Persian
+// layout (as the characters typed tell), a key types what its character
+// gives in the program's table, as in the window and the terminal: a letter
+// the key of that letter, so a pupil types the letters printed on the keys,
+// a digit the digit, an ASCII character itself, anything else nothing.
 
 // Scan codes (set 1) of the keys that have one of their own.
 const scan = {
@@ -61,8 +61,9 @@ const ctrlChars = { BracketLeft: 27, Backslash: 28, BracketRight: 29, Space: 32 
 
 const enc = (s) => s.charCodeAt(0);
 
-// The program's key for each Persian letter it types: "code letter" lines,
-// as the name entry's key table gives them (set once the program runs).
+// The program's key for each Persian letter it types: "code letter" lines
+// of the platform's one table (platform/keymap.h), set once the program
+// runs.
 const letterKeys = new Map();
 export function setLetterKeys(lines) {
   letterKeys.clear();
@@ -73,14 +74,42 @@ export function setLetterKeys(lines) {
 }
 export const letterKey = (letter) => letterKeys.get(letter);
 
+// A character only a Persian layout types (Arabic script, its joiners and
+// direction marks), as platform/keymap.h tells it.
+const persianLayoutChar = (u) => (u >= 0x600 && u <= 0x6FF) || (u >= 0xFB50 && u <= 0xFDFF) ||
+  (u >= 0xFE70 && u <= 0xFEFF) || (u >= 0x200C && u <= 0x200F);
+
+// Whether the keys come from a Persian layout, as the characters typed
+// tell: one only a Persian layout types says so, a Latin letter says not.
+let persianLayout = false;
+export function resetLayoutGuess() { persianLayout = false; }
+
+// What a character typed on a Persian layout types in the program.
+function persianLayoutKey(ch) {
+  const u = ch.codePointAt(0);
+  if (u < 0x80) return [u];
+  if (letterKeys.has(ch)) return [letterKeys.get(ch)];
+  if (u >= 0x6F0 && u <= 0x6F9) return [0x30 + u - 0x6F0];
+  if (u >= 0x660 && u <= 0x669) return [0x30 + u - 0x660];
+  return [];
+}
+
 // The state a key event carries: { code, key, shiftKey, ctrlKey, altKey,
-// metaKey, capsLock, numLock }.  Null when the key gives the program nothing (a
+// metaKey, capsLock, numLock }; typing: a text is typed (the program shows
+// its text cursor).  Null when the key gives the program nothing (a
 // modifier alone, a key with the system key, an unknown key): the browser
-// keeps such keys.
-export function keyCodes(k) {
+// keeps such keys.  An empty list: a key the program ignores.
+export function keyCodes(k, typing = false) {
   const { code } = k;
   const shift = !!k.shiftKey, ctrl = !!k.ctrlKey, alt = !!k.altKey;
   if (k.metaKey) return null;
+  const typed = typeof k.key === 'string' && [...k.key].length === 1 ? k.key : null;
+  if (typing && typed && !ctrl && !alt && (code in printable || /^Key[A-Z]$/.test(code) || /^Digit/.test(code))) {
+    const u = typed.codePointAt(0);
+    if (persianLayoutChar(u)) persianLayout = true;
+    else if (/^[A-Za-z]$/.test(typed)) persianLayout = false;
+    if (persianLayout) return persianLayoutKey(typed);
+  }
   if (!ctrl && !alt && letterKeys.has(k.key)) return [letterKeys.get(k.key)];
 
   const fn = /^F([1-9]|10)$/.exec(code);
@@ -129,10 +158,10 @@ export function keyCodes(k) {
 }
 
 // keyCodes for a browser KeyboardEvent.
-export function eventCodes(ev) {
+export function eventCodes(ev, typing = false) {
   return keyCodes({
     code: ev.code, key: ev.key, shiftKey: ev.shiftKey, ctrlKey: ev.ctrlKey, altKey: ev.altKey,
     metaKey: ev.metaKey, capsLock: ev.getModifierState('CapsLock'),
     numLock: ev.getModifierState('NumLock'),
-  });
+  }, typing);
 }

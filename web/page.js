@@ -27,6 +27,14 @@ const canvas = document.getElementById('screen');
 const status = document.getElementById('status');
 const noticeBox = document.getElementById('notice');
 const view = new ScreenView(canvas, { steady: params.has('steady') });
+// Sharp pixels wherever the picture is shown at 1:1 or larger (each pixel
+// repeated, as index.html asks); narrower than that (a phone) repeating
+// would drop whole rows and columns of the letters' strokes, so the
+// browser's smooth scaling fits it instead.
+new ResizeObserver(([entry]) => {
+  const shownPx = entry.contentRect.width * (window.devicePixelRatio || 1);
+  canvas.classList.toggle('smooth', shownPx < canvas.width);
+}).observe(canvas);
 const speaker = new Speaker();
 // The offline file (pack.js) carries the program's files inside it.
 const offline = window.taloOffline || null;
@@ -48,6 +56,7 @@ const state = {
   notice: null,          // the English text of the notice shown, if any
   pendingWrite: Promise.resolve(),  // the write-back of drive C: under way
   writing: false,
+  stageRunning: false,   // a quiz stage runs: closing the tab asks first
   outbox: null,          // the Outbox of outbox.js, on a class server's page
   writes: [],            // when each write-back of drive C: began (Date.now()), for the tests
   ownedAt: null,         // when this tab became the owner (Date.now())
@@ -140,6 +149,9 @@ const bridge = {
   speaker(tMs, hz) {
     speaker.change(tMs, hz);
   },
+  stageRunning(running) {
+    state.stageRunning = running;
+  },
   driveMounted(error) {
     state.driveLasting = !error;
     if (error) {
@@ -173,6 +185,14 @@ const bridge = {
   },
 };
 
+// Closing the tab, reloading it or leaving the page while a quiz stage
+// runs: the browser's own prompt asks first (its words are the browser's).
+window.addEventListener('beforeunload', (ev) => {
+  if (!state.stageRunning || state.stopped) return;
+  ev.preventDefault();
+  ev.returnValue = '';
+});
+
 function send(codes) {
   speaker.start();
   state.queue.push(...codes);
@@ -182,7 +202,7 @@ function send(codes) {
 window.addEventListener('keydown', (ev) => {
   if (ev.isComposing) return;  // an input method's own keys
   if (ev.target instanceof HTMLButtonElement && (ev.code === 'Enter' || ev.code === 'Space')) return;
-  const codes = eventCodes(ev);
+  const codes = eventCodes(ev, view.cursorVisible);
   if (!codes) return;
   ev.preventDefault();
   // A real keyboard: the key bar is not needed (its toggle brings it back).

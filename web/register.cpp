@@ -12,30 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/codepage.h"
 #include "formats/layout.h"
 #include "formats/readable.h"
 #include "formats/record.h"
 #include "formats/register_csv.h"
+#include "platform/keymap.h"
 #include "platform/runtime.h"
 #include "results/state.h"
-#include "textentry/entry.h"
 #include "texts/kit.h"
 
 namespace {
 
 // The lam-alef cell stands for two letters.
-constexpr char32_t lam_alef = U'\uFEFB';
-
-void append_letter(std::string& out, char32_t letter) {
-  if (letter == lam_alef) {
-    out += formats::utf8(U'\u0644');
-    out += formats::utf8(U'\u0627');
-  } else {
-    out += formats::utf8(letter);
-  }
-}
-
 // The content file's example records (its last 81 bytes), which the
 // program writes over the start of every register; empty when the content
 // file cannot be read.
@@ -81,20 +69,16 @@ EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size, i
 // The length of the last CSV that web_register_csv made.
 EMSCRIPTEN_KEEPALIVE int web_register_csv_bytes() { return static_cast<int>(csv_now.size()); }
 
-// The name entry's Persian letters for a key bar: "code letter" lines, one
-// for each letter the key table types (its first key), in table order.
+// The platform's one table of the Persian letters the name entry types
+// (platform/keymap.h): "code letter" lines, in the order of the Persian
+// keyboard, for the page's keys and its key bar.
 EMSCRIPTEN_KEEPALIVE const char* web_letter_keys() {
   static std::string lines;
   if (!lines.empty()) return lines.c_str();
-  std::u32string seen;
-  for (int p = 0; talo::engl[p] != '\0'; ++p) {
-    const auto b = static_cast<std::uint8_t>(talo::fars[p]);
-    const cp::Entry& e = cp::table[b];
-    if (e.letter == 0 || seen.find(e.letter) != std::u32string::npos) continue;
-    seen += e.letter;
-    lines += std::to_string(static_cast<std::uint8_t>(talo::engl[p]));
+  for (const pf::keys::LetterKey& k : pf::keys::letter_keys()) {
+    lines += std::to_string(static_cast<std::uint8_t>(k.key));
     lines += ' ';
-    append_letter(lines, e.letter);
+    lines += formats::utf8(k.letter);
     lines += '\n';
   }
   return lines.c_str();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser tests as one step: build the page against a native build,
-# then run the Playwright tests in headless chromium.  Exits 77 (a skipped
+# then run the Playwright tests in headless chromium and the Firefox ones
+# (firefox.test.js) where firefox-esr is installed.  Exits 77 (a skipped
 # test to ctest) when chromium, node, emscripten or playwright-core is not
 # installed; tools/setup-web.sh installs them.
 #
@@ -27,5 +28,14 @@ fi
   exit 1
 }
 cd "$here"
-CHROMIUM=$chromium TALO_WEB_SITE="$out/site" TALO_HEADLESS_EXE="$host/out/TALO.EXE" \
-  exec node --test --test-reporter=tap web.test.js
+# Firefox as well where it is installed (Debian's firefox-esr, driven over
+# WebDriver BiDi by puppeteer-core).
+tests=(web.test.js)
+firefox=${FIREFOX:-$(command -v firefox-esr || true)}
+if [ -n "$firefox" ] && [ -d "$here/node_modules/puppeteer-core" ]; then
+  tests+=(firefox.test.js)
+else
+  echo "SKIPPED in Firefox: the browser tests need firefox-esr and puppeteer-core (tools/setup-web.sh installs them); Chromium only"
+fi
+CHROMIUM=$chromium FIREFOX=$firefox TALO_WEB_SITE="$out/site" TALO_HEADLESS_EXE="$host/out/TALO.EXE" \
+  exec node --test --test-concurrency=1 --test-reporter=tap "${tests[@]}"

@@ -15,6 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { persianLayout } from './persian_layout.js';
 import { serve } from './server.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -213,6 +214,18 @@ test('the page starts and shows the main window as the headless program does', a
   await context.close();
 });
 
+test('on a screen narrower than the picture it is fitted smoothly, which keeps every stroke; from 1:1 on its pixels stay sharp', async () => {
+  // The picture takes 96 % of the width: 672 px of a 700 px page, 634 px of a 660 px one.
+  for (const [width, smooth] of [[1000, false], [700, false], [660, true], [400, true]]) {
+    const context = await browser.newContext({ viewport: { width, height: 800 } });
+    const page = await open(context);
+    await page.waitForFunction((want) => document.getElementById('screen').classList.contains('smooth') === want, smooth);
+    const rendering = await page.evaluate(() => getComputedStyle(document.getElementById('screen')).imageRendering);
+    assert.equal(rendering === 'auto', smooth, `${width} px wide: ${rendering}`);
+    await context.close();
+  }
+});
+
 test('keys by physical position move the main menu as the same keys do headless', async () => {
   const context = await browser.newContext({ viewport });
   const page = await open(context);
@@ -370,6 +383,78 @@ test('a Persian system layout types its letters through the program\'s key table
     [{ code: 'KeyN', key: 'n' }, [c('n')]],
   ];
   for (const [init, want] of cases) assert.deepEqual(await synthetic(init), want, JSON.stringify(init));
+  await context.close();
+});
+
+test('while a name is typed, every key of the Persian layout types what the program\'s key table gives, as in the window and the terminal', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  const letters = await page.evaluate(() => window.Module.UTF8ToString(window.Module._web_letter_keys()));
+  await page.goto(`${server.url}/tests/blank.html`);
+  await page.waitForFunction(() => window.ready);
+  await page.evaluate(async (lines) => {
+    const { setLetterKeys } = await import('/keys.js');
+    setLetterKeys(lines);
+    window.typing = true;
+  }, letters);
+  const keys = persianLayout(root);
+  assert.equal(keys.length, 96, 'both levels of the 48 keys');
+  for (const k of keys) {
+    const got = await syntheticCodes(page, { code: k.code, key: k.key, shiftKey: k.shiftKey });
+    assert.deepEqual(got, k.want, `${k.code}${k.shiftKey ? ' with Shift' : ''}: U+${k.key.codePointAt(0).toString(16)}`);
+  }
+  // A Latin layout keeps the keys' places (a German y on the Z key, its
+  // o-umlaut); a Latin letter ends the Persian layout, a Persian one starts it.
+  const c = (s) => s.charCodeAt(0);
+  const cases = [
+    [{ code: 'KeyZ', key: 'y' }, [c('z')]],
+    [{ code: 'Semicolon', key: '\u00F6' }, [c(';')]],
+    [{ code: 'Digit9', key: ')', shiftKey: true }, [c('(')]],
+    [{ code: 'KeyN', key: '\u062F' }, [c('5')]],
+    [{ code: 'Digit9', key: ')', shiftKey: true }, [c(')')]],
+    [{ code: 'KeyN', key: 'n' }, [c('n')]],
+    [{ code: 'Digit9', key: ')', shiftKey: true }, [c('(')]],
+  ];
+  for (const [init, want] of cases) assert.deepEqual(await syntheticCodes(page, init), want, JSON.stringify(init));
+  await context.close();
+
+  // The real page: a name typed with the layout's key events shows as the
+  // headless program shows it for the keys of the program's table.
+  const named = await browser.newContext({ viewport });
+  const real = await open(named);
+  await press(real, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter']);
+  await idle(real);
+  const name = [['KeyC', '\u0698', true], ['KeyH', '\u0627'], ['KeyG', '\u0644'], ['KeyI', '\u0647'], ['KeyB', '\u200C', true],
+    ['Space', ' '], ['KeyA', '\u0624', true], ['KeyD', '\u064A', true]];
+  for (const [code, key, shiftKey] of name)
+    await real.evaluate((i) => window.dispatchEvent(new KeyboardEvent('keydown', i)), { code, key, shiftKey: !!shiftKey });
+  await idle(real);
+  await assertShows(real, headlessShot('Down Down Down Enter Enter "mhgi }d"', freshDrive()), 'the name typed on the Persian layout');
+  assertNoProblems(real);
+  await named.close();
+});
+
+test('closing the tab while a quiz stage runs asks first with the browser\'s own prompt; at the menu it closes at once', async () => {
+  const context = await browser.newContext({ viewport });
+  const page = await open(context);
+  // The page's answer to the browser's beforeunload: cancelled, the browser
+  // asks its own question (headless, it shows none).
+  const asks = () => page.evaluate(() => {
+    const ev = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(ev);
+    return ev.defaultPrevented;
+  });
+  assert.equal(await asks(), false, 'the main menu: no stage');
+  await press(page, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter', 'Enter', 'KeyA', 'KeyB', 'KeyC', 'KeyD', 'KeyE',
+    'Enter', 'Space']);
+  await idle(page);
+  assert.equal(await page.evaluate(() => window.talo.stageRunning), true, 'a card of the first stage');
+  assert.equal(await asks(), true, 'a card of the first stage');
+  // Esc leaves the quiz (its advice first): nothing more to lose.
+  await press(page, ['Escape']);
+  await idle(page);
+  assert.equal(await asks(), false, 'after Esc');
+  assertNoProblems(page);
   await context.close();
 });
 
