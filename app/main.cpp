@@ -83,8 +83,7 @@ void read_presets() {
   std::memset(chikk, 0, sizeof chikk);
   file_seek_end(stem);
   i32 length = file_tell(stem);
-  if (length >= preset_bytes && file_seek(stem, length - preset_bytes))
-    file_read(stem, chikk, preset_bytes);
+  if (length >= preset_bytes && file_seek(stem, length - preset_bytes)) file_read(stem, chikk, preset_bytes);
   file_close(stem);
   stem = nullptr;
 }

@@ -8,10 +8,10 @@
 namespace talo {
 
 struct StartupState {
-  i16 it = 0;               // which notice ebteda shows: 1 program file missing, 0 content file
-  char chikk[100] = {};     // the title check bytes, then the 81 preset bytes
-  char nmid[20] = "";       // second piece of the footer text
-  char nmed[20] = "";       // third piece of the footer text
+  i16 it = 0;            // which notice ebteda shows: 1 program file missing, 0 content file
+  char chikk[100] = {};  // the title check bytes, then the 81 preset bytes
+  char nmid[20] = "";    // second piece of the footer text
+  char nmed[20] = "";    // third piece of the footer text
 };
 extern StartupState startup_state;  // in app/state.cpp
 

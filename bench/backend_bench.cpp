@@ -54,9 +54,9 @@
 
 namespace {
 
-constexpr int steps = 50;    // the curtain: 50 columns
-constexpr int step_ms = 6;   // 6 ms after each
-constexpr int rest_ms = 300;  // between sequences: longer than the runtime keeps a running deadline
+constexpr int steps = 50;           // the curtain: 50 columns
+constexpr int step_ms = 6;          // 6 ms after each
+constexpr int rest_ms = 300;        // between sequences: longer than the runtime keeps a running deadline
 constexpr int samples_per_ms = 48;  // the speaker renders at 48 kHz
 
 std::int64_t now_us() { return pf::steady_us(); }
@@ -299,10 +299,11 @@ int measure_disk_audio() {
     std::printf("tones: %zu runs of sound, %zu expected runs missing\n", runs.size(), expected_runs.size() - e);
     return 1;
   }
-  std::printf("tones: %zu runs of sound; largest length error %lld samples, largest start error %lld samples "
-              "(1 sample = %.1f us); runs of a wrong length %d; runs played without a gap %d\n",
-              runs.size(), static_cast<long long>(worst_length), static_cast<long long>(worst_start),
-              1000.0 / samples_per_ms, wrong_runs, merged);
+  std::printf(
+      "tones: %zu runs of sound; largest length error %lld samples, largest start error %lld samples "
+      "(1 sample = %.1f us); runs of a wrong length %d; runs played without a gap %d\n",
+      runs.size(), static_cast<long long>(worst_length), static_cast<long long>(worst_start), 1000.0 / samples_per_ms,
+      wrong_runs, merged);
   return 0;
 }
 
@@ -312,10 +313,11 @@ int main(int argc, char** argv) {
   if (argc >= 3 && !std::strcmp(argv[1], "waits")) {
     sequences = std::max(1, std::atoi(argv[2]));
     const int status = run_with(argc, argv, 3, waits_program);
-    std::printf("waits: %d sequences of %d x %d ms: sequence error mean %+.0f us, largest %.0f us; "
-                "single wait error mean %+.0f us, largest %.0f us\n",
-                sequences, steps, step_ms, mean(sequence_errors_us), max_abs(sequence_errors_us),
-                mean(step_errors_us), max_abs(step_errors_us));
+    std::printf(
+        "waits: %d sequences of %d x %d ms: sequence error mean %+.0f us, largest %.0f us; "
+        "single wait error mean %+.0f us, largest %.0f us\n",
+        sequences, steps, step_ms, mean(sequence_errors_us), max_abs(sequence_errors_us), mean(step_errors_us),
+        max_abs(step_errors_us));
     return status;
   }
   if (argc >= 2 && !std::strcmp(argv[1], "tones")) {
@@ -345,11 +347,14 @@ int main(int argc, char** argv) {
     // folder listings): the later ones are the cost of one more quiz.
     const std::vector<double> later(quiz_run_ms.begin() + 1, quiz_run_ms.end());
     const std::vector<double> later_cpu(quiz_cpu_ms.begin() + 1, quiz_cpu_ms.end());
-    std::printf("quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average, "
-                "CPU %.2f ms each\n", quiz_runs, quiz_run_ms[0], mean(later), mean(later_cpu));
+    std::printf(
+        "quiz: %d runs in one process: first %.2f ms, later ones %.2f ms each on average, "
+        "CPU %.2f ms each\n",
+        quiz_runs, quiz_run_ms[0], mean(later), mean(later_cpu));
     return 0;
   }
-  std::fprintf(stderr, "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | window-phases | "
-                       "quiz N [OPTIONS]\n");
+  std::fprintf(stderr,
+               "usage: backend_bench waits N [OPTIONS] | tones [OPTIONS] | keyed-tones [OPTIONS] | window-phases | "
+               "quiz N [OPTIONS]\n");
   return 2;
 }

@@ -8,11 +8,11 @@
 namespace talo {
 
 struct BrowserState {
-  i32 l = 0;            // offset of question record 0 in the content file
-  i32 u = 0;            // questions up to and including the last one on screen
-  char soa[42] = "";    // one 41-byte question line and its terminating zero
-  i16 tabiee = 0;       // the block's lines go in file order (a 0xFD line seen)
-  i16 satr = 0;         // first row of the block being drawn
+  i32 l = 0;          // offset of question record 0 in the content file
+  i32 u = 0;          // questions up to and including the last one on screen
+  char soa[42] = "";  // one 41-byte question line and its terminating zero
+  i16 tabiee = 0;     // the block's lines go in file order (a 0xFD line seen)
+  i16 satr = 0;       // first row of the block being drawn
 };
 extern BrowserState browser_state;  // in browser/browser.cpp
 

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:  // the program's own with bytes changed: position (2 bytes), value
       run.font_program = own;
       for (std::size_t k = 0; k + 2 < rest.size(); k += 3) {
-        const std::size_t at = (static_cast<std::uint8_t>(rest[k]) | static_cast<std::uint8_t>(rest[k + 1]) << 8) % own.size();
+        const std::size_t at =
+            (static_cast<std::uint8_t>(rest[k]) | static_cast<std::uint8_t>(rest[k + 1]) << 8) % own.size();
         run.font_program[at] = rest[k + 2];
       }
       break;

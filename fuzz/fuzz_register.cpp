@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = csv.substr(at, end - at);
     at = end + 2;
     ++lines;
-    if (formats::visible_text(line) != line) fuzz::fail("a control byte or invalid UTF-8 in: " + formats::visible_text(line));
+    if (formats::visible_text(line) != line)
+      fuzz::fail("a control byte or invalid UTF-8 in: " + formats::visible_text(line));
     // Each field: quoted ones start after a quote.
     bool field_start = true, quoted = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           fuzz::fail("a quoted field a spreadsheet runs: " + line);
         continue;
       }
-      if (field_start && std::string("=+-@").find(c) != std::string::npos) fuzz::fail("a field a spreadsheet runs: " + line);
+      if (field_start && std::string("=+-@").find(c) != std::string::npos)
+        fuzz::fail("a field a spreadsheet runs: " + line);
       field_start = false;
       if (quoted && c == '"') {
         if (i + 1 < line.size() && line[i + 1] == '"') {

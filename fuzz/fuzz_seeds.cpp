@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     const bool stages_ok = s.stages_done < 0 || has_record_with_stages(r.results, s.stages_done);
     std::printf("%s: %d record(s), %d progress block(s) written\n", s.name, r.record_writes, r.block_writes);
     if (r.record_writes < s.records_least || r.block_writes < s.blocks_least || !stages_ok) {
-      std::fprintf(stderr, "%s: the seed no longer reaches the results writer as it should "
+      std::fprintf(stderr,
+                   "%s: the seed no longer reaches the results writer as it should "
                    "(at least %d record(s), %d block(s)%s)\n",
                    s.name, s.records_least, s.blocks_least, s.stages_done < 0 ? "" : ", the stages done");
       ++failures;

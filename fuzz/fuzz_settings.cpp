@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& p : problems) {
       if (p.rfind("talo.conf:", 0) != 0) fuzz::fail("a problem that names no line: " + formats::echoed(p));
       if (formats::visible_text(p) != p) fuzz::fail("a problem with raw bytes: " + formats::echoed(p));
-      if (p.size() > 2 * 4 * formats::echo_max_chars + 200) fuzz::fail("a problem quotes too much: " + formats::echoed(p));
+      if (p.size() > 2 * 4 * formats::echo_max_chars + 200)
+        fuzz::fail("a problem quotes too much: " + formats::echoed(p));
     }
     return 0;
   }

@@ -51,8 +51,8 @@ struct Sandbox {
   fs::path root, cwd, drive_c, dos, tmp, results, qlx;
   std::string program_file;  // TALO.EXE: a stub whose last 4126 bytes are the font program
   std::string font_program;
-  std::string content_now;   // what VELOR.TXT holds now
-  fs::path home;             // the folder the fuzzer was started in
+  std::string content_now;  // what VELOR.TXT holds now
+  fs::path home;            // the folder the fuzzer was started in
 
   Sandbox() {
     const char* base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";

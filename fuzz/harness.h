@@ -28,25 +28,25 @@
 namespace fuzz {
 
 struct Run {
-  std::string content;             // VELOR.TXT in the current folder
-  bool has_results = false;        // a results file is there before the start
-  std::string results;             // its bytes
-  std::vector<int> keys;           // the key codes typed, then the run ends
-  bool own_records_only = false;   // every record byte written must be 0x20 or above
-                                   // (true when no foreign record can be continued)
-  bool has_font_program = false;   // a QLX.COM is there before the start
-  std::string font_program;        // its bytes
+  std::string content;                // VELOR.TXT in the current folder
+  bool has_results = false;           // a results file is there before the start
+  std::string results;                // its bytes
+  std::vector<int> keys;              // the key codes typed, then the run ends
+  bool own_records_only = false;      // every record byte written must be 0x20 or above
+                                      // (true when no foreign record can be continued)
+  bool has_font_program = false;      // a QLX.COM is there before the start
+  std::string font_program;           // its bytes
   bool refresh_font_program = false;  // the runner's start: an earlier font program replaced
 };
 
 // What a run left, for the target's own checks.
 struct Result {
-  std::string results;             // the results file afterwards ("" when absent)
+  std::string results;  // the results file afterwards ("" when absent)
   bool results_exists = false;
   int key_reads = 0;
-  int record_writes = 0;           // 27-byte writes after the seeding
-  int block_writes = 0;            // 7-byte progress writes
-  std::string font_program;        // QLX.COM afterwards ("" when absent)
+  int record_writes = 0;     // 27-byte writes after the seeding
+  int block_writes = 0;      // 7-byte progress writes
+  std::string font_program;  // QLX.COM afterwards ("" when absent)
 };
 
 // The content file the build made, and the program's own font program.

@@ -7,7 +7,7 @@
 namespace talo {
 
 inline constexpr int caption_sequential = 5, caption_stepping = 6, caption_results = 7;  // the quiz menu
-inline constexpr int caption_store = 8, caption_back = 9;  // the end-of-quiz dialog
+inline constexpr int caption_store = 8, caption_back = 9;                                // the end-of-quiz dialog
 inline constexpr int caption_count = 10;
 extern const char* const str[caption_count];
 

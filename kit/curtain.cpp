@@ -25,14 +25,11 @@ constexpr int sweep_step_ms = 6;      // left to right and right to left: 50 x 6
 constexpr int middle_step_ms = 10;    // from the middle outwards: 25 x 10 ms
 constexpr int stepping_pass_ms = 80;  // stepping: 5 passes x 80 ms
 
-void put_strip(int k) {
-  con_restore(first_col + k, top_row, first_col + k, bottom_row, bufer[k]);
-}
+void put_strip(int k) { con_restore(first_col + k, top_row, first_col + k, bottom_row, bufer[k]); }
 }  // namespace
 
 int ker_1() {
-  for (int k = 0; k < strips; ++k)
-    con_save(first_col + k, top_row, first_col + k, bottom_row, bufer[k]);
+  for (int k = 0; k < strips; ++k) con_save(first_col + k, top_row, first_col + k, bottom_row, bufer[k]);
   return 0;
 }
 

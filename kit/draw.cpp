@@ -120,6 +120,6 @@ void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg,
 
 static_assert(caption_sequential == main_menu_entries, "the main menu's captions come first");
 const char* const str[caption_count] = {txt::str0, txt::str1, txt::str2, txt::str3, txt::str4,
-                             txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
+                                        txt::str5, txt::str6, txt::str7, txt::str8, txt::str9};
 
 }  // namespace talo

@@ -16,8 +16,8 @@ void press_caption(int col, int row, int saved_to, int blanked_to, int panel_bg,
                    const char* text, int pressed_ms, int released_ms);
 
 // Colour setters.
-int tc(int s);   // foreground 0..15
-int tb(int d);   // background 0..7
+int tc(int s);  // foreground 0..15
+int tb(int d);  // background 0..7
 
 // The fill string: blank = x3 copies of bla[0].
 int blanky();

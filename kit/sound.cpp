@@ -13,9 +13,7 @@ constexpr int click_ms = 70;
 
 // One scaled tone of a chime: step k at f x k Hz (a 16-bit product) for
 // ff x 5 ms.
-void chime_tone(int step) {
-  tone(f * step, ff * 5);
-}
+void chime_tone(int step) { tone(f * step, ff * 5); }
 }  // namespace
 
 int sond() {

@@ -7,10 +7,10 @@
 namespace talo {
 
 struct SoundState {
-  i16 f = 25;          // pitch multiplier of every scaled tone, 0..25
-  i16 ff = 10;         // duration factor of the chimes
-  i16 gard = 1;        // which chime zang plays next, 1..5
-  char blook[50] = ""; // the pitch bar: f copies of 0xDF
+  i16 f = 25;           // pitch multiplier of every scaled tone, 0..25
+  i16 ff = 10;          // duration factor of the chimes
+  i16 gard = 1;         // which chime zang plays next, 1..5
+  char blook[50] = "";  // the pitch bar: f copies of 0xDF
 };
 extern SoundState sound_state;  // in kit/sound.cpp
 
@@ -19,9 +19,9 @@ inline auto& ff = sound_state.ff;
 inline auto& gard = sound_state.gard;
 inline auto& blook = sound_state.blook;
 
-int sond();    // warning click: 600 Hz for 70 ms, never scaled
-int zang();    // chime number gard, then the next chime
-int sonnd();   // the pitch dialog
+int sond();   // warning click: 600 Hz for 70 ms, never scaled
+int zang();   // chime number gard, then the next chime
+int sonnd();  // the pitch dialog
 
 // Curtains: the middle of the screen saved as 50 one-column strips and put
 // back with one of four sweeps in turn.

@@ -68,7 +68,6 @@ struct KitState {
 
   // The one file stream in use.
   pf::File* stem = nullptr;
-
 };
 extern KitState kit_state;  // in kit/draw.cpp
 

@@ -78,8 +78,8 @@ class Speaker {
   std::array<Change, queue_capacity> queue_{};
   int head_ = 0, count_ = 0;
   std::int64_t pos_ = 0;
-  int hz_ = 0;             // sounding now (0: off)
-  double phase_ = 0;       // 0..1 through the current period
+  int hz_ = 0;                 // sounding now (0: off)
+  double phase_ = 0;           // 0..1 through the current period
   std::int64_t on_since_ = 0;  // sample where the sound started from silence
 };
 

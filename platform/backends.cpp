@@ -90,8 +90,7 @@ bool show_refusal_dialog(const std::string& text) {
 bool backend_built(Video video) {
   switch (video) {
     case Video::automatic:
-    case Video::headless:
-      return true;
+    case Video::headless: return true;
     case Video::window:
 #ifdef TALO_WITH_WINDOW
       return true;
@@ -125,15 +124,14 @@ BackendChoice make_backend(Video video, const BackendOptions& options) {
       video = Video::headless;
     } else {
       out.error = window_error.empty() ? "no display" : window_error;
-      out.error += " and no terminal to show the screen on (choose one with --video=window, "
-                   "--video=terminal or --video=headless)";
+      out.error +=
+          " and no terminal to show the screen on (choose one with --video=window, "
+          "--video=terminal or --video=headless)";
       return out;
     }
   }
   switch (video) {
-    case Video::headless:
-      out.backend = std::make_unique<Headless>();
-      break;
+    case Video::headless: out.backend = std::make_unique<Headless>(); break;
     case Video::window:
 #ifdef TALO_WITH_WINDOW
       out.backend = window_backend(options, out.error);
@@ -148,8 +146,7 @@ BackendChoice make_backend(Video video, const BackendOptions& options) {
       out.error = "this build has no terminal backend";
 #endif
       break;
-    case Video::automatic:
-      break;
+    case Video::automatic: break;
   }
   if (!out.backend && out.error.empty()) out.error = "no backend to show the screen";
   return out;

@@ -20,9 +20,9 @@ enum class Video { automatic, window, terminal, headless };
 
 // What the window and terminal backends take from the command line.
 struct BackendOptions {
-  int scale = 0;      // window: 0 = 4:3 like a VGA monitor, N = whole multiples of 640 x 400
-  bool mute = false;  // no sound device at all
-  int volume = 50;    // speaker loudness, 0..100 percent
+  int scale = 0;            // window: 0 = 4:3 like a VGA monitor, N = whole multiples of 640 x 400
+  bool mute = false;        // no sound device at all
+  int volume = 50;          // speaker loudness, 0..100 percent
   bool fullscreen = false;  // window: start in full screen
   // window: the size of the window's inside in pixels, as last left by the
   // user; 0 = chosen from the screen and the scale.

@@ -25,7 +25,7 @@ namespace pf {
 
 namespace {
 
-constexpr int batch_events_max = 500;              // the server takes at most 500 events a body
+constexpr int batch_events_max = 500;                // the server takes at most 500 events a body
 constexpr std::size_t batch_bytes_max = 200 * 1024;  // and at most 256 KiB
 constexpr int send_timeout_ms = 3000;
 constexpr int retry_first_ms = 1000;
@@ -79,8 +79,7 @@ void sync_folder(const std::string& dir) {
 
 // A queue file's name for a class and a server: both percent-encoded.
 std::string queue_file_name(const std::string& class_name, const ServerAddress& server) {
-  return percent_encoded(class_name) + "@" + percent_encoded(server.host) + "_" + std::to_string(server.port) +
-         ".jsonl";
+  return percent_encoded(class_name) + "@" + percent_encoded(server.host) + "_" + std::to_string(server.port) + ".jsonl";
 }
 
 using Clock = std::chrono::steady_clock;
@@ -194,9 +193,10 @@ HttpAnswer http_post(const ServerAddress& server, const std::string& path, const
   if (fd < 0) return answer;
   const bool v6 = server.host.find(':') != std::string::npos;
   const std::string host = (v6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port);
-  std::string request = "POST " + path + " HTTP/1.1\r\nHost: " + host +
-                        "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                        std::to_string(body.size()) + "\r\n\r\n" + body;
+  std::string request =
+      "POST " + path + " HTTP/1.1\r\nHost: " + host +
+      "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\n\r\n" + body;
   std::size_t sent = 0;
   while (sent < request.size()) {
     const ssize_t w = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

@@ -31,7 +31,7 @@ namespace pf {
 struct ServerAddress {
   std::string host;  // a name or an IPv4/IPv6 address (without brackets)
   int port = 8470;
-  std::string url;   // as given, without a trailing slash
+  std::string url;  // as given, without a trailing slash
 };
 
 inline constexpr int class_server_default_port = 8470;

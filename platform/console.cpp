@@ -43,9 +43,7 @@ void set_pos(Console& c, int pos) {
   c.s.cursor_row = shown / screen_cols + 1;
 }
 
-bool in_screen(int col, int row) {
-  return col >= 1 && col <= screen_cols && row >= 1 && row <= screen_rows;
-}
+bool in_screen(int col, int row) { return col >= 1 && col <= screen_cols && row >= 1 && row <= screen_rows; }
 
 // A rectangle that lies inside the screen with left <= right, top <= bottom.
 bool valid_rect(int left, int top, int right, int bottom) {

@@ -145,7 +145,7 @@ struct File {
   bool written = false;  // data was written: fsync at close
   off_t pos = 0;
   std::shared_ptr<const std::vector<std::uint8_t>> bytes;  // a kept copy of the file
-  std::string path;  // the host path, for the class events
+  std::string path;                                        // the host path, for the class events
   // With a class events sink: the bytes that writes changed, [from, to).
   off_t changed_from = -1, changed_to = 0;
 };
@@ -156,8 +156,7 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 
 bool same_case_blind(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
   }
   return *a == *b;
 }
@@ -407,10 +406,20 @@ File* file_open(const char* dos_name, Mode mode) {
   int flags = O_CLOEXEC | O_NONBLOCK;
   bool can_read = true, can_write = true, empty_it = false;
   switch (mode) {
-    case Mode::read: flags |= O_RDONLY; can_write = false; break;
+    case Mode::read:
+      flags |= O_RDONLY;
+      can_write = false;
+      break;
     case Mode::update: flags |= O_RDWR; break;
-    case Mode::create: flags |= O_RDWR | O_CREAT; empty_it = true; break;
-    case Mode::write_binary: flags |= O_WRONLY | O_CREAT; can_read = false; empty_it = true; break;
+    case Mode::create:
+      flags |= O_RDWR | O_CREAT;
+      empty_it = true;
+      break;
+    case Mode::write_binary:
+      flags |= O_WRONLY | O_CREAT;
+      can_read = false;
+      empty_it = true;
+      break;
   }
   const bool from_memory = mode == Mode::read && real_reads();
   if (from_memory) {
@@ -546,8 +555,8 @@ int file_write(File* f, const void* buf, int n) {
     before.resize(static_cast<size_t>(overlap));
     size_t got = 0;
     while (got < before.size()) {
-      const ssize_t r = file_hooks.pread(f->fd, before.data() + got, before.size() - got,
-                                         f->pos + static_cast<off_t>(got));
+      const ssize_t r =
+          file_hooks.pread(f->fd, before.data() + got, before.size() - got, f->pos + static_cast<off_t>(got));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) return 0;  // cannot keep the old bytes: do not touch them
       got += static_cast<size_t>(r);

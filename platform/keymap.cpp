@@ -41,17 +41,17 @@ constexpr LetterKey table[] = {
     {U'\u067E', 'n'},   // peh
     {U'\u0648', ','},   // waw
     // Its Shift level.
-    {U'\u0624', '}'},   // waw with hamza
-    {U'\u0626', '4'},   // yeh with hamza
-    {U'\u0622', '3'},   // alef with madda
-    {U'\u0698', 'm'},   // jeh
-    {U'\u0621', '.'},   // hamza
+    {U'\u0624', '}'},  // waw with hamza
+    {U'\u0626', '4'},  // yeh with hamza
+    {U'\u0622', '3'},  // alef with madda
+    {U'\u0698', 'm'},  // jeh
+    {U'\u0621', '.'},  // hamza
     // Forms of the table's letters from other layouts (Arabic yeh and kaf
     // are on the Shift level of the Persian keyboard too).
-    {U'\uFEFB', 'b'},   // lam-alef
-    {U'\u064A', 'd'},   // Arabic yeh
-    {U'\u0649', 'd'},   // alef maksura
-    {U'\u0643', ';'},   // Arabic kaf
+    {U'\uFEFB', 'b'},  // lam-alef
+    {U'\u064A', 'd'},  // Arabic yeh
+    {U'\u0649', 'd'},  // alef maksura
+    {U'\u0643', ';'},  // Arabic kaf
 };
 
 }  // namespace

@@ -13,17 +13,15 @@ struct Printable {
 
 const Printable* printable(SDL_Scancode key) {
   static constexpr Printable letters[26] = {
-      {'a', 'A', 30}, {'b', 'B', 48}, {'c', 'C', 46}, {'d', 'D', 32}, {'e', 'E', 18}, {'f', 'F', 33},
-      {'g', 'G', 34}, {'h', 'H', 35}, {'i', 'I', 23}, {'j', 'J', 36}, {'k', 'K', 37}, {'l', 'L', 38},
-      {'m', 'M', 50}, {'n', 'N', 49}, {'o', 'O', 24}, {'p', 'P', 25}, {'q', 'Q', 16}, {'r', 'R', 19},
-      {'s', 'S', 31}, {'t', 'T', 20}, {'u', 'U', 22}, {'v', 'V', 47}, {'w', 'W', 17}, {'x', 'X', 45},
-      {'y', 'Y', 21}, {'z', 'Z', 44}};
-  static constexpr Printable digits[10] = {{'1', '!', 2}, {'2', '@', 3}, {'3', '#', 4}, {'4', '$', 5},
-                                           {'5', '%', 6}, {'6', '^', 7}, {'7', '&', 8}, {'8', '*', 9},
-                                           {'9', '(', 10}, {'0', ')', 11}};
-  static constexpr Printable minus{'-', '_', 12}, equals{'=', '+', 13}, lbracket{'[', '{', 26},
-      rbracket{']', '}', 27}, backslash{'\\', '|', 43}, semicolon{';', ':', 39}, apostrophe{'\'', '"', 40},
-      grave{'`', '~', 41}, comma{',', '<', 51}, period{'.', '>', 52}, slash{'/', '?', 53};
+      {'a', 'A', 30}, {'b', 'B', 48}, {'c', 'C', 46}, {'d', 'D', 32}, {'e', 'E', 18}, {'f', 'F', 33}, {'g', 'G', 34},
+      {'h', 'H', 35}, {'i', 'I', 23}, {'j', 'J', 36}, {'k', 'K', 37}, {'l', 'L', 38}, {'m', 'M', 50}, {'n', 'N', 49},
+      {'o', 'O', 24}, {'p', 'P', 25}, {'q', 'Q', 16}, {'r', 'R', 19}, {'s', 'S', 31}, {'t', 'T', 20}, {'u', 'U', 22},
+      {'v', 'V', 47}, {'w', 'W', 17}, {'x', 'X', 45}, {'y', 'Y', 21}, {'z', 'Z', 44}};
+  static constexpr Printable digits[10] = {{'1', '!', 2}, {'2', '@', 3}, {'3', '#', 4}, {'4', '$', 5},  {'5', '%', 6},
+                                           {'6', '^', 7}, {'7', '&', 8}, {'8', '*', 9}, {'9', '(', 10}, {'0', ')', 11}};
+  static constexpr Printable minus{'-', '_', 12}, equals{'=', '+', 13}, lbracket{'[', '{', 26}, rbracket{']', '}', 27},
+      backslash{'\\', '|', 43}, semicolon{';', ':', 39}, apostrophe{'\'', '"', 40}, grave{'`', '~', 41},
+      comma{',', '<', 51}, period{'.', '>', 52}, slash{'/', '?', 53};
   if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) return &letters[key - SDL_SCANCODE_A];
   if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_0) return &digits[key - SDL_SCANCODE_1];
   switch (key) {
@@ -131,18 +129,15 @@ Codes sdl_key(SDL_Scancode key, unsigned mod) {
     case SDL_SCANCODE_KP_ENTER:
       if (alt) return {};
       return {ctrl ? 10 : enter};
-    case SDL_SCANCODE_ESCAPE:
-      return {esc};
+    case SDL_SCANCODE_ESCAPE: return {esc};
     case SDL_SCANCODE_BACKSPACE:
       if (alt) return extended(14);
       return {ctrl ? 127 : backspace};
     case SDL_SCANCODE_TAB:
       if (alt || ctrl) return {};
       return shift ? extended(scan::shift_tab) : Codes{tab};
-    case SDL_SCANCODE_SPACE:
-      return {' '};
-    default:
-      break;
+    case SDL_SCANCODE_SPACE: return {' '};
+    default: break;
   }
 
   const Printable* p = printable(key);

@@ -18,10 +18,10 @@ struct Name {
 namespace scan = keys::scan;
 // Read in any letter case, written as here.
 constexpr Name names[] = {
-    {"Enter", keys::enter, -1},   {"Esc", keys::esc, -1},      {"Backspace", keys::backspace, -1},
-    {"Space", ' ', -1},           {"Up", 0, scan::up},         {"Down", 0, scan::down},
-    {"Left", 0, scan::left},      {"Right", 0, scan::right},   {"PgUp", 0, scan::page_up},
-    {"PgDn", 0, scan::page_down}, {"Ins", 0, scan::insert},    {"Del", 0, scan::del},
+    {"Enter", keys::enter, -1},   {"Esc", keys::esc, -1},    {"Backspace", keys::backspace, -1},
+    {"Space", ' ', -1},           {"Up", 0, scan::up},       {"Down", 0, scan::down},
+    {"Left", 0, scan::left},      {"Right", 0, scan::right}, {"PgUp", 0, scan::page_up},
+    {"PgDn", 0, scan::page_down}, {"Ins", 0, scan::insert},  {"Del", 0, scan::del},
     {"F3", 0, scan::f3},          {"F4", 0, scan::f4},
 };
 
@@ -67,9 +67,7 @@ KeyScript parse_key_script(const std::string& text) {
         return fail("a string must be followed by white space");
     } else {
       std::size_t end = i;
-      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) &&
-             text[end] != '#')
-        ++end;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '#') ++end;
       const std::string token = text.substr(i, end - i);
       i = end;
       if (std::isdigit(static_cast<unsigned char>(token[0]))) {

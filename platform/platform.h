@@ -18,17 +18,17 @@ inline constexpr int screen_cols = 80;
 inline constexpr int screen_rows = 25;
 
 // ---- Text console -------------------------------------------------------
-void con_goto(int col, int row);        // a position outside the screen is ignored
-int con_col();                          // cursor column (1..80)
-int con_row();                          // cursor row (1..25)
-void con_write(const char* s);          // bytes up to the first NUL, literally, in the current
-                                        // colours; continues on the next row after column 80
-void con_write_n(const char* s, int n); // exactly n bytes, NULs included (shown as empty cells)
-void con_fg(int colour);                // foreground 0..15, background unchanged
-void con_bg(int colour);                // background 0..7, foreground unchanged
-void con_attr(int attribute);           // the whole attribute byte, blink bit included
+void con_goto(int col, int row);         // a position outside the screen is ignored
+int con_col();                           // cursor column (1..80)
+int con_row();                           // cursor row (1..25)
+void con_write(const char* s);           // bytes up to the first NUL, literally, in the current
+                                         // colours; continues on the next row after column 80
+void con_write_n(const char* s, int n);  // exactly n bytes, NULs included (shown as empty cells)
+void con_fg(int colour);                 // foreground 0..15, background unchanged
+void con_bg(int colour);                 // background 0..7, foreground unchanged
+void con_attr(int attribute);            // the whole attribute byte, blink bit included
 int con_current_attr();
-void con_clear();                       // every cell blank in the current colours, cursor to 1,1
+void con_clear();  // every cell blank in the current colours, cursor to 1,1
 // Save the rectangle left..right x top..bottom (inclusive) into buf, two
 // bytes per cell (character, attribute), row by row; restore puts it back.
 void con_save(int left, int top, int right, int bottom, void* buf);
@@ -62,9 +62,9 @@ struct PointerTarget {
 void set_click_targets(std::vector<PointerTarget> targets);
 
 // ---- PC speaker and timer -------------------------------------------------
-void spk_on(int hz);     // 18 Hz or less leaves the speaker silent
+void spk_on(int hz);  // 18 Hz or less leaves the speaker silent
 void spk_off();
-void wait_ms(int ms);    // a wait on a monotonic clock; consecutive waits do not drift
+void wait_ms(int ms);  // a wait on a monotonic clock; consecutive waits do not drift
 // One tone: speaker on at hz, wait ms, speaker off.
 void tone(int hz, int ms);
 
@@ -82,12 +82,12 @@ enum class Mode {
 // is followed.  A stream that may write holds the file's lock until it is
 // closed: one writer at a time, whichever copy of the program it is.
 File* file_open(const char* dos_name, Mode mode);
-int file_close(File* f);                           // flushes written data to the disk first
-bool file_seek(File* f, std::int32_t offset);      // from the start
-bool file_seek_end(File* f);                       // false past the 32-bit positions
+int file_close(File* f);                       // flushes written data to the disk first
+bool file_seek(File* f, std::int32_t offset);  // from the start
+bool file_seek_end(File* f);                   // false past the 32-bit positions
 std::int32_t file_tell(File* f);
-int file_read(File* f, void* buf, int n);          // bytes read, 0 at or past the end
-int file_write(File* f, const void* buf, int n);   // bytes written; all or nothing
+int file_read(File* f, void* buf, int n);         // bytes read, 0 at or past the end
+int file_write(File* f, const void* buf, int n);  // bytes written; all or nothing
 bool make_folder(const char* dos_name);
 // The whole file or nothing: the n bytes go to a temporary name in the same
 // folder, are flushed to the disk and only then renamed into place, so that

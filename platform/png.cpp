@@ -45,7 +45,7 @@ bool write_png(const std::string& path, const Screen& s) {
     packed[i] = static_cast<std::uint8_t>(colours[2 * i] << 4 | colours[2 * i + 1]);
   // The encoder is a module of its own, with the PNG library: loaded at the
   // first picture.
-  using Write = bool (*)(const char*, const std::uint8_t*, int, int, const std::uint8_t (*)[3]);
+  using Write = bool (*)(const char*, const std::uint8_t*, int, int, const std::uint8_t(*)[3]);
   static std::string error;
   static auto write = reinterpret_cast<Write>(module_symbol(TALO_PNG_MODULE, "talo_png_write", error));
   if (!write) {

@@ -10,8 +10,8 @@
 
 namespace pf {
 
-inline constexpr int image_width = 640;   // 80 cells of 8 pixels
-inline constexpr int image_height = 400;  // 25 cells of 16 pixels
+inline constexpr int image_width = 640;      // 80 cells of 8 pixels
+inline constexpr int image_height = 400;     // 25 cells of 16 pixels
 inline constexpr int cursor_first_row = 14;  // the underline cursor covers glyph rows 14-15,
 inline constexpr int cursor_last_row = 15;   // as a mode-3 cursor with a 16-line font
 
@@ -24,8 +24,8 @@ extern const std::uint8_t vga_palette[16][3];
 // is no bright background); without the glyph when glyph_shown is false (a
 // blinking cell in its hidden phase), and with the underline cursor when
 // cursor is set.  The pictures and the window draw every cell with it.
-inline void draw_cell(std::uint8_t* px, std::size_t stride, const std::uint8_t* font, std::uint8_t ch,
-                      std::uint8_t attr, bool glyph_shown, bool cursor) {
+inline void draw_cell(std::uint8_t* px, std::size_t stride, const std::uint8_t* font, std::uint8_t ch, std::uint8_t attr,
+                      bool glyph_shown, bool cursor) {
   const std::uint8_t fg = attr & 0x0F;
   const std::uint8_t bg = (attr >> 4) & 0x07;
   const std::uint8_t* glyph = font + glyph_rows * ch;

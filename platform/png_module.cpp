@@ -13,8 +13,8 @@ bool encode(std::FILE* fp, png_structp png, png_infop info, png_bytepp rows, int
             const std::uint8_t (*palette)[3]) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
   png_init_io(png, fp);
-  png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
   for (int i = 0; i < 16; ++i) colours[i] = {palette[i][0], palette[i][1], palette[i][2]};
   png_set_PLTE(png, info, colours, 16);

@@ -27,7 +27,7 @@
 namespace pf {
 namespace {
 
-constexpr int usage_status = 2;  // the status of a run that could not start
+constexpr int usage_status = 2;           // the status of a run that could not start
 constexpr int server_check_ms = 1500;     // the class server's first answer, at most
 constexpr int server_end_wait_ms = 3000;  // what waits at the end may go out meanwhile
 
@@ -81,7 +81,7 @@ struct Options {
   Video video = Video::automatic;
   BackendOptions backend;
   std::string keys, trace, png_dir, drive_c, record, content;
-  std::string settings_drive_c;  // drive-c of the settings file
+  std::string settings_drive_c;    // drive-c of the settings file
   std::string class_name, server;  // the class server (--class with --server or "server =")
   bool server_given = false;       // --server on the command line
   bool help = false;
@@ -99,9 +99,10 @@ bool option(const std::string& arg, const char* name, std::string& value) {
 
 
 // The options that take a value, and those that take none.
-constexpr const char* value_options[] = {"video",   "scale",   "volume", "keys",  "trace",  "record",
+constexpr const char* value_options[] = {"video",   "scale",   "volume",  "keys",  "trace", "record",
                                          "png-dir", "drive-c", "content", "class", "server"};
-constexpr const char* flag_options[] = {"help", "version", "mute", "no-mute", "fullscreen", "no-fullscreen", "png-waits"};
+constexpr const char* flag_options[] = {"help",       "version",       "mute",     "no-mute",
+                                        "fullscreen", "no-fullscreen", "png-waits"};
 
 // An option written without its value ("--keys") or a flag given one
 // ("--mute=yes"): a message that names the option; empty for anything else.
@@ -240,7 +241,9 @@ std::string content_file_problem(const std::string& path) {
   const std::string not_one = path + " is no content file (one made by velor-compile): ";
   if (bytes.size() != static_cast<std::size_t>(content_size))
     return not_one + "it has " + std::to_string(bytes.size()) + " bytes, a content file " + std::to_string(content_size);
-  const auto mark = [&](int k) { return static_cast<unsigned char>(bytes[static_cast<std::size_t>(frame_marks_at + k)]); };
+  const auto mark = [&](int k) {
+    return static_cast<unsigned char>(bytes[static_cast<std::size_t>(frame_marks_at + k)]);
+  };
   if (mark(0) != 0xC8 || mark(3) != 0xCD || mark(7) != 0xBC)
     return not_one + "the frame check marks of its help page are not there";
   std::string installed;
@@ -273,12 +276,11 @@ int run_main(int argc, char** argv, int (*program)()) {
   const char* home = std::getenv("HOME");
   const std::string settings_path = settings_file(std::getenv("TALO_CONFIG"), std::getenv("XDG_CONFIG_HOME"), home);
   std::vector<std::string> problems;
-  if (struct stat st {}; !settings_path.empty() && ::stat(settings_path.c_str(), &st) == 0) {
+  if (struct stat st{}; !settings_path.empty() && ::stat(settings_path.c_str(), &st) == 0) {
     std::string text;
     if (const std::string why = read_small_file(settings_path, max_settings_bytes, false, text); why.empty())
       take_settings(read_settings(text, settings_path, home, problems), o);
-    else
-      problems.push_back(settings_path + ": " + why + "; none of its settings is used");
+    else problems.push_back(settings_path + ": " + why + "; none of its settings is used");
   }
   std::string error;
   dialogs_allowed = o.video != Video::headless;

@@ -210,7 +210,9 @@ std::int64_t now_ms() {
   return s.backend ? s.backend->now_ms() : s.virtual_now;
 }
 
-void trace_run(const char* line) { trace_line([&] { return trace::run_line(now_ms(), line); }); }
+void trace_run(const char* line) {
+  trace_line([&] { return trace::run_line(now_ms(), line); });
+}
 
 // ---- Keyboard -----------------------------------------------------------
 

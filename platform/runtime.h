@@ -16,16 +16,16 @@ namespace pf {
 class Backend;
 
 inline constexpr int screen_cells = screen_cols * screen_rows;  // 2000
-inline constexpr int font_bytes = 4096;  // 256 glyphs x 16 rows of 8 pixels
+inline constexpr int font_bytes = 4096;                         // 256 glyphs x 16 rows of 8 pixels
 inline constexpr int glyph_rows = 16;
 
 // The console: characters and attributes row by row from column 1, row 1.
 struct Screen {
   std::uint8_t chars[screen_cells];
   std::uint8_t attrs[screen_cells];
-  int cursor_col;       // 1..80
-  int cursor_row;       // 1..25
-  bool cursor_visible;  // underline cursor shown
+  int cursor_col;            // 1..80
+  int cursor_row;            // 1..25
+  bool cursor_visible;       // underline cursor shown
   const std::uint8_t* font;  // the 256 glyphs in use, font_bytes long
 };
 
@@ -43,14 +43,14 @@ void reset_video_mode();
 
 // A run of the program.
 struct Setup {
-  Backend* backend = nullptr;       // required
-  std::vector<int> keys;            // key codes delivered before the backend's own
-  std::ostream* trace = nullptr;    // JSON Lines trace, or none
-  std::string png_dir;              // a PNG per screen event here, or none
-  bool png_waits = false;           // also a PNG at every wait (wNNNNNN.png), for pictures of animations
-  std::string drive_c;              // host folder that stands for C:, or none
-  std::string content;              // host file for the content file, or none (the current folder's)
-  std::ostream* record = nullptr;   // every key the program reads, as a key script, or none
+  Backend* backend = nullptr;      // required
+  std::vector<int> keys;           // key codes delivered before the backend's own
+  std::ostream* trace = nullptr;   // JSON Lines trace, or none
+  std::string png_dir;             // a PNG per screen event here, or none
+  bool png_waits = false;          // also a PNG at every wait (wNNNNNN.png), for pictures of animations
+  std::string drive_c;             // host folder that stands for C:, or none
+  std::string content;             // host file for the content file, or none (the current folder's)
+  std::ostream* record = nullptr;  // every key the program reads, as a key script, or none
 };
 
 // Start a run: console to its start state (blank screen, attribute 7,

@@ -46,7 +46,9 @@ std::string key_of(const std::string& line) {
 constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
 constexpr std::size_t byte_order_mark_bytes = 3;
 
-bool has_byte_order_mark(const std::string& text) { return text.compare(0, byte_order_mark_bytes, byte_order_mark) == 0; }
+bool has_byte_order_mark(const std::string& text) {
+  return text.compare(0, byte_order_mark_bytes, byte_order_mark) == 0;
+}
 
 std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -175,8 +177,7 @@ Settings read_settings(const std::string& text, const std::string& name, const c
   return s;
 }
 
-bool remember_setting(const std::string& path, const std::string& key, const std::string& value,
-                      std::string& error) {
+bool remember_setting(const std::string& path, const std::string& key, const std::string& value, std::string& error) {
   // A linked settings file is written where the link points, the link kept.
   const std::string target = final_target(path);
   if (!make_host_folders(folder_of(target))) {
@@ -189,7 +190,8 @@ bool remember_setting(const std::string& path, const std::string& key, const std
   // Each new try means another write-back was done meanwhile.
   for (int attempt = 0; attempt < replaced_tries; ++attempt) {
     const Fd fd(::open(target.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    struct stat st {}, now {};
+    struct stat st {
+    }, now{};
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0) {
       error = "cannot open " + target + ": " + std::strerror(errno);
       return false;

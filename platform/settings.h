@@ -63,8 +63,7 @@ Settings read_settings(const std::string& text, const std::string& name, const c
 // stays).  Write-backs of several runs at once take turns, each on the
 // file the one before left.  False with error set when it cannot be
 // written.
-bool remember_setting(const std::string& path, const std::string& key, const std::string& value,
-                      std::string& error);
+bool remember_setting(const std::string& path, const std::string& key, const std::string& value, std::string& error);
 
 // Values as the command line and the file write them.
 bool video_named(const std::string& name, Video& video);

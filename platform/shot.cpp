@@ -69,11 +69,12 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--font=", 0) == 0) {
       font_path = arg.substr(7);
     } else if (arg == "--help") {
-      std::puts("Usage: talo-shot [--screen=N | --end] [--font=FILE] TRACE|- OUT.png\n"
-                "Draw one screen of a run trace as a 640 x 400 PNG.\n"
-                "  --screen=N   the N-th screen line (default: the last screen or end line)\n"
-                "  --end        the end line\n"
-                "  --font=FILE  glyphs from a 4096-byte font table or a 4126-byte font program");
+      std::puts(
+          "Usage: talo-shot [--screen=N | --end] [--font=FILE] TRACE|- OUT.png\n"
+          "Draw one screen of a run trace as a 640 x 400 PNG.\n"
+          "  --screen=N   the N-th screen line (default: the last screen or end line)\n"
+          "  --end        the end line\n"
+          "  --font=FILE  glyphs from a 4096-byte font table or a 4126-byte font program");
       return 0;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
       return fail("unknown option \"" + arg + "\" (see --help)");
@@ -125,8 +126,8 @@ int main(int argc, char** argv) {
   s.cursor_row = 1;
   s.cursor_visible = chosen.find("\"cursor_visible\":true") != std::string::npos;
   if (const std::size_t at = chosen.find("\"cursor\":["); at != std::string::npos) {
-    if (std::sscanf(chosen.c_str() + at + 10, "%d,%d", &s.cursor_col, &s.cursor_row) != 2 ||
-        s.cursor_col < 1 || s.cursor_col > pf::screen_cols || s.cursor_row < 1 || s.cursor_row > pf::screen_rows)
+    if (std::sscanf(chosen.c_str() + at + 10, "%d,%d", &s.cursor_col, &s.cursor_row) != 2 || s.cursor_col < 1 ||
+        s.cursor_col > pf::screen_cols || s.cursor_row < 1 || s.cursor_row > pf::screen_rows)
       return fail("the cursor of the chosen line is not on the screen");
   }
   if (!pf::write_png(out_path, s)) return fail("cannot write " + out_path);

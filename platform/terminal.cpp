@@ -238,7 +238,7 @@ class Terminal final : public Backend {
 
   Screen shown_{};
   bool have_screen_ = false;
-  bool stale_ = true;  // the terminal must be drawn again (resize, start)
+  bool stale_ = true;            // the terminal must be drawn again (resize, start)
   bool waiting_to_fit_ = false;  // the program has not started: the terminal is too small
 };
 
@@ -442,8 +442,7 @@ void Terminal::check_signal() {
 bool Terminal::leave_confirmed() {
   pending_signal = 0;
   std::string english = std::string(leave_words::question_en) + " Leave? y/n";
-  const std::u32string persian =
-      term::visual_persian(std::u32string(leave_words::question_fa) + U" بروید؟");
+  const std::u32string persian = term::visual_persian(std::u32string(leave_words::question_fa) + U" بروید؟");
   std::wstring line(english.begin(), english.end());
   line += L"   ";
   line.append(persian.begin(), persian.end());
@@ -525,7 +524,8 @@ std::u32string persian_number(int value) {
 void Terminal::draw_too_small() {
   werase(stdscr);
   // Before the program starts, q leaves too; during the run it is a key.
-  const std::u32string leave = waiting_to_fit_ ? U"با Ctrl+C یا q از برنامه بیرون بروید." : U"با Ctrl+C از برنامه بیرون بروید.";
+  const std::u32string leave =
+      waiting_to_fit_ ? U"با Ctrl+C یا q از برنامه بیرون بروید." : U"با Ctrl+C از برنامه بیرون بروید.";
   const std::u32string persian[3] = {
       term::visual_persian(U"این برنامه پایانه‌ای با " + persian_number(screen_cols) + U" ستون و " +
                            persian_number(screen_rows) + U" سطر می‌خواهد؛"),

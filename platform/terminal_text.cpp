@@ -17,7 +17,7 @@ struct FormRun {
 };
 
 constexpr FormRun form_runs[] = {
-    {U'\u0621', U'\uFE80', 1},                                                          // hamza
+    {U'\u0621', U'\uFE80', 1},                                                        // hamza
     {U'\u0622', U'\uFE81', 2}, {U'\u0624', U'\uFE85', 2}, {U'\u0627', U'\uFE8D', 2},  // alef madda, waw hamza, alef
     {U'\u0626', U'\uFE89', 4}, {U'\u0628', U'\uFE8F', 4}, {U'\u062A', U'\uFE95', 4},  // yeh hamza, beh, teh
     {U'\u062B', U'\uFE99', 4}, {U'\u062C', U'\uFE9D', 4}, {U'\u062D', U'\uFEA1', 4},  // theh, jeem, hah
@@ -30,7 +30,7 @@ constexpr FormRun form_runs[] = {
     {U'\u0647', U'\uFEE9', 4}, {U'\u0648', U'\uFEED', 2}, {U'\u067E', U'\uFB56', 4},  // heh, waw, peh
     {U'\u0686', U'\uFB7A', 4}, {U'\u0698', U'\uFB8A', 2}, {U'\u06A9', U'\uFB8E', 4},  // tcheh, jeh, keheh
     {U'\u06AF', U'\uFB92', 4}, {U'\u06CC', U'\uFBFC', 4},                             // gaf, farsi yeh
-    {U'\uFEFB', U'\uFEFB', 2},                                                          // lam-alef
+    {U'\uFEFB', U'\uFEFB', 2},                                                        // lam-alef
 };
 
 const FormRun* run_of(char32_t base) {
@@ -49,9 +49,7 @@ bool is_letter(std::uint8_t b) {
 constexpr std::uint8_t zah = 0x91;
 
 // The cell reaches out to the following letter (on its left).
-bool reaches_left(std::uint8_t b) {
-  return b == cp::kashida || b == zah || cp::table[b].kind == cp::Kind::joining;
-}
+bool reaches_left(std::uint8_t b) { return b == cp::kashida || b == zah || cp::table[b].kind == cp::Kind::joining; }
 
 // The cell `right` joins the cell `left` beside it: `right` reaches out and
 // `left` is a letter that joins the letter before it (or the kashida).  After

@@ -47,10 +47,10 @@ std::u32string visual_persian(std::u32string_view logical);
 
 // Colours a terminal can show.
 enum class Palette {
-  direct,  // 24-bit colour: the VGA colours exactly
+  direct,    // 24-bit colour: the VGA colours exactly
   xterm256,  // the 256-colour palette: its nearest colour of the 6x6x6 cube and the grey ramp
-  ansi16,  // the terminal's own sixteen colours
-  ansi8,   // eight colours; bright foregrounds with the bold attribute
+  ansi16,    // the terminal's own sixteen colours
+  ansi8,     // eight colours; bright foregrounds with the bold attribute
 };
 
 struct TermColour {
@@ -106,8 +106,8 @@ class PairTable {
  private:
   int usable_;  // pairs 1..usable_
   int next_unused_ = 1;
-  int pair_[pair_keys] = {};       // the pair defined for a colour, 0: none
-  std::vector<int> key_of_pair_;   // pair -> colour key, -1: none
+  int pair_[pair_keys] = {};      // the pair defined for a colour, 0: none
+  std::vector<int> key_of_pair_;  // pair -> colour key, -1: none
   long last_screen_[pair_keys] = {};
   long screen_ = 0;
   int shown_as_[pair_keys] = {};

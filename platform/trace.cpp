@@ -53,17 +53,13 @@ std::string screen_line(std::int64_t t, const Screen& s) {
   return out;
 }
 
-std::string key_line(std::int64_t t, int code) {
-  return head("key", t) + ",\"code\":" + std::to_string(code) + "}";
-}
+std::string key_line(std::int64_t t, int code) { return head("key", t) + ",\"code\":" + std::to_string(code) + "}"; }
 
 std::string tone_line(std::int64_t t, int hz, int ms) {
   return head("tone", t) + ",\"hz\":" + std::to_string(hz) + ",\"ms\":" + std::to_string(ms) + "}";
 }
 
-std::string wait_line(std::int64_t t, int ms) {
-  return head("wait", t) + ",\"ms\":" + std::to_string(ms) + "}";
-}
+std::string wait_line(std::int64_t t, int ms) { return head("wait", t) + ",\"ms\":" + std::to_string(ms) + "}"; }
 
 std::string run_line(std::int64_t t, const char* command) {
   return head("run", t) + ",\"command\":" + json_string(command) + "}";

@@ -40,7 +40,8 @@ namespace {
 // The title the system shows for the window, and its class, which the
 // desktop entry names (StartupWMClass in packaging/talo.desktop) so that a
 // dock shows the running program under the entry's icon.
-constexpr char window_title[] = "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F";
+constexpr char window_title[] =
+    "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F";
 constexpr char window_class[] = "talo";
 
 bool utf8_ctype() {
@@ -83,7 +84,7 @@ class Window final : public Backend {
   void update_blink();
 
   void set_icon();
-  void layout();                // the picture's place and the scaling taps
+  void layout();                     // the picture's place and the scaling taps
   void draw_rows(const bool* rows);  // draw the marked text rows and send them
   void draw_all();
   void render_row(int row);
@@ -225,8 +226,8 @@ Window::Window(const BackendOptions& options, std::string& error)
   // window waits for the display (and its window manager) to answer.
   const Uint32 flags =
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | (options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowed_.w, windowed_.h,
-                             flags);
+  window_ =
+      SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowed_.w, windowed_.h, flags);
   if (!window_) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -255,8 +256,7 @@ Window::~Window() {
 // emblem, as the package's icon file is).
 void Window::set_icon() {
   SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(window_icon_rgba), window_icon_px,
-                                                         window_icon_px, 32, window_icon_px * 4,
-                                                         SDL_PIXELFORMAT_RGBA32);
+                                                         window_icon_px, 32, window_icon_px * 4, SDL_PIXELFORMAT_RGBA32);
   if (!icon) return;
   SDL_SetWindowIcon(window_, icon);
   SDL_FreeSurface(icon);
@@ -456,7 +456,8 @@ void Window::update_blink() {
   bool any = false;
   if (b.chars_on != blink_.chars_on && blinking_cells_) {
     for (int row = 0; row < screen_rows; ++row) {
-      for (int col = 0; col < screen_cols; ++col) rows[row] = rows[row] || cell_blinks(shown_.attrs[row * screen_cols + col]);
+      for (int col = 0; col < screen_cols; ++col)
+        rows[row] = rows[row] || cell_blinks(shown_.attrs[row * screen_cols + col]);
       any = any || rows[row];
     }
   }
@@ -525,14 +526,9 @@ void Window::handle(const SDL_Event& e) {
       pointer(away ? Pointer::wheel_up : Pointer::wheel_down, x, y);
       break;
     }
-    case SDL_FINGERDOWN:
-      touch(e.tfinger, false);
-      break;
-    case SDL_FINGERUP:
-      touch(e.tfinger, true);
-      break;
-    default:
-      break;
+    case SDL_FINGERDOWN: touch(e.tfinger, false); break;
+    case SDL_FINGERUP: touch(e.tfinger, true); break;
+    default: break;
   }
 }
 
@@ -586,8 +582,8 @@ bool Window::leave_confirmed() {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, leave_words::stay_en},
       {0, 1, leave_words::leave_en},
   };
-  const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING, window_, title.c_str(), leave_words::question_en, 2, buttons,
-                               nullptr};
+  const SDL_MessageBoxData box{
+      SDL_MESSAGEBOX_WARNING, window_, title.c_str(), leave_words::question_en, 2, buttons, nullptr};
   int pressed = 0;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) return true;
   return pressed == 1;

@@ -58,12 +58,9 @@ int motal() {
     if (mood[subject] <= 0) continue;
     ++k;
     const int row = 12 - h + k;
-    if (subject == 0 || subject == 2)
-      put_at(name_col - 1, row, sta[subject]);
-    else if (row < 16)
-      put_at(name_col, row, sta[subject]);
-    else
-      put_at(14, row - 7, sta[subject]);
+    if (subject == 0 || subject == 2) put_at(name_col - 1, row, sta[subject]);
+    else if (row < 16) put_at(name_col, row, sta[subject]);
+    else put_at(14, row - 7, sta[subject]);
   }
 
   any_key_targets();

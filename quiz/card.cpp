@@ -26,9 +26,7 @@ constexpr Rect card_box{11, 6, 56, 17};
 constexpr int label_col = 12, line_col = 15;
 constexpr int option_row(int line) { return 7 + 2 * line; }
 
-bool starts_stage(int card) {
-  return card <= last_stage_start && (card - 1) % stage_questions == 0;
-}
+bool starts_stage(int card) { return card <= last_stage_start && (card - 1) % stage_questions == 0; }
 }  // namespace
 
 int soal() {

@@ -18,7 +18,7 @@ namespace {
 constexpr int items_col = 38;
 constexpr int first_row = sequential_row, last_row = results_row;
 constexpr int first_item = caption_sequential, last_item = caption_results;  // their captions in str
-constexpr int flash_ms = 70;                  // the pressed-caption flash, as in the main menu
+constexpr int flash_ms = 70;  // the pressed-caption flash, as in the main menu
 constexpr int caption_cells = 14;
 
 // A green panel over the blue main-window panel; its bottom shadow, drawn by

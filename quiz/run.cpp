@@ -28,7 +28,7 @@ constexpr int chime_factor = 10;  // ff at the start of every run
 // Points by attempt; the subject-stepping order (stt stepping_row or more)
 // pays double.
 constexpr int first_points = 10, second_points = 5;
-constexpr int lost_points = 10;   // added to emtm for every lost question
+constexpr int lost_points = 10;  // added to emtm for every lost question
 
 constexpr int key_pitch = key_f3;  // or "="
 constexpr int key_one = '1', key_four = '4';
@@ -46,11 +46,8 @@ constexpr const char blanks15[] = "               ";
 
 // The quiz window, over the middle of the main window under the quiz menu's
 // curtain; the popups of the run over it.
-const Panel quiz_panel{.name = "the quiz window",
-                       .box = {10, 3, 57, 22},
-                       .fill = blue,
-                       .frame = white,
-                       .shadow = Shadow{.on = cyan}};
+const Panel quiz_panel{
+    .name = "the quiz window", .box = {10, 3, 57, 22}, .fill = blue, .frame = white, .shadow = Shadow{.on = cyan}};
 const Panel intro_panel{.name = "the quiz intro",
                         .box = {14, 6, 53, 18},
                         .buffer = &worrod,
@@ -230,8 +227,7 @@ struct StageRunning {
 // (its answers go without one).
 void answer_scored(int option) {
   const bool continued = wor > 0 && std::strlen(name_avval) == progress_block_bytes;
-  class_event_answer(continued ? "" : name_avval, mor, static_cast<int>(tek) + 1, marha, fx + 1, option,
-                     option == tix);
+  class_event_answer(continued ? "" : name_avval, mor, static_cast<int>(tek) + 1, marha, fx + 1, option, option == tix);
 }
 
 void leave_with_esc() {

@@ -40,36 +40,36 @@ inline constexpr int lost_row = 19;
 
 struct QuizState {
   // Order and position in the question bank.
-  i16 mor = 1;        // 1 sequential, 2 subject-stepping
-  i16 tok = 0;        // bank index of the run's first question
-  i32 tek = 0;        // bank index of the question on the card
-  i16 moro = 0;       // subject-stepping: subject of the current question
-  i16 tik = 0;        // subject-stepping: question row within each subject
+  i16 mor = 1;              // 1 sequential, 2 subject-stepping
+  i16 tok = 0;              // bank index of the run's first question
+  i32 tek = 0;              // bank index of the question on the card
+  i16 moro = 0;             // subject-stepping: subject of the current question
+  i16 tik = 0;              // subject-stepping: question row within each subject
   i16 moroh = 0, tikh = 0;  // moro and tik of the current stage's first question
-  i16 ter = 0;        // cards drawn in the run
-  i16 tix = 0;        // number of the correct option of the card
-  i16 fx = 0;         // wrong attempts on the card
+  i16 ter = 0;              // cards drawn in the run
+  i16 tix = 0;              // number of the correct option of the card
+  i16 fx = 0;               // wrong attempts on the card
 
   // Score.
-  i16 emt = 0;        // the score
-  i16 emtt = 0;       // points of the current correct answer
-  i16 emtm = 0;       // points lost in the current stage
-  i16 he_emt = 0;     // the score at the last stage boundary, before its deduction
-  i16 kalat = 0;      // questions lost in the current stage
+  i16 emt = 0;     // the score
+  i16 emtt = 0;    // points of the current correct answer
+  i16 emtm = 0;    // points lost in the current stage
+  i16 he_emt = 0;  // the score at the last stage boundary, before its deduction
+  i16 kalat = 0;   // questions lost in the current stage
 
   // Stages and subject marks.
-  i16 marha = 1;      // current stage, 1..7, 8 after the last question
-  i16 marr = 0;       // stages completed before the current one
+  i16 marha = 1;                 // current stage, 1..7, 8 after the last question
+  i16 marr = 0;                  // stages completed before the current one
   i16 mood[subject_count] = {};  // 1 when a question of that subject was lost
-  i16 md = 0, mdd = 0;  // mod: question index in, subject out
+  i16 md = 0, mdd = 0;           // mod: question index in, subject out
 
   // Flags.
-  i16 wor = 0;        // the run continues a stored result or a preset slot
-  i16 worr = 0;       // the taker has a name
-  i16 khor = 0;       // the run got past the name entry
-  i16 keet = 0;       // the next card does not start a stage
-  i16 bazga = 0;      // the end dialog recorded the result and closed the run
-  i16 ch_18 = 0;      // the next boundary is the first of a continued run
+  i16 wor = 0;    // the run continues a stored result or a preset slot
+  i16 worr = 0;   // the taker has a name
+  i16 khor = 0;   // the run got past the name entry
+  i16 keet = 0;   // the next card does not start a stage
+  i16 bazga = 0;  // the end dialog recorded the result and closed the run
+  i16 ch_18 = 0;  // the next boundary is the first of a continued run
 
   // Quiz card lines as drawn.
   char nam[5][50] = {};

@@ -19,11 +19,11 @@ constexpr char arrow_left[] = "\xB4";
 constexpr char arrow_down[] = "\xB5";
 constexpr int reveal_attr = attribute(light_magenta, blue, true);
 constexpr int label_end_attr = attribute(light_magenta, green, true);  // the label's last cell
-constexpr int step_tone_ms = 20;      // every step's tone
-constexpr int entry_step_ms = 20;     // the marker stands this long on row 6
-constexpr int descent_step_ms = 100;  // and this long on each row of column 55
-constexpr int arrival_ms = 400;       // extra pause on the option's row
-constexpr int no_option = 5;          // tix of a card without a marked option
+constexpr int step_tone_ms = 20;                                       // every step's tone
+constexpr int entry_step_ms = 20;                                      // the marker stands this long on row 6
+constexpr int descent_step_ms = 100;                                   // and this long on each row of column 55
+constexpr int arrival_ms = 400;                                        // extra pause on the option's row
+constexpr int no_option = 5;                                           // tix of a card without a marked option
 
 void step_tone() { tone(f * fx, step_tone_ms); }
 }  // namespace

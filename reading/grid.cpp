@@ -151,8 +151,7 @@ int emam() {
         move_highlight();
         draw_name(xx, true);
         break;
-      default:
-        break;
+      default: break;
     }
   } while (a != key_esc);
   ker_ker();

@@ -56,13 +56,9 @@ bool block_inside(i32 at, i32 whole) {
   return at >= block_at && (at - block_at) % record_bytes == 0 && at + block_bytes <= whole;
 }
 
-bool write_at(i32 at, const char* bytes, int n) {
-  return file_seek(stem, at) && file_write(stem, bytes, n) == n;
-}
+bool write_at(i32 at, const char* bytes, int n) { return file_seek(stem, at) && file_write(stem, bytes, n) == n; }
 
-bool read_at(i32 at, char* bytes, int n) {
-  return file_seek(stem, at) && file_read(stem, bytes, n) == n;
-}
+bool read_at(i32 at, char* bytes, int n) { return file_seek(stem, at) && file_read(stem, bytes, n) == n; }
 
 // Where a record for a new quiz goes: appended to a file up to the limit,
 // else after the backward search's find; -1 when there is no place.

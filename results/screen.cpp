@@ -53,16 +53,16 @@ constexpr int score_col = 2, mode_col = 20, stages_col = 24;
 constexpr char mode2_mark_byte = '\xF5';
 
 constexpr int block_at = progress_block_at, block_bytes = progress_block_bytes;
-constexpr int menu_col = 38;          // column of the quiz menu's items
-constexpr int notice_ms = 3000;       // the passed notice stays this long
+constexpr int menu_col = 38;     // column of the quiz menu's items
+constexpr int notice_ms = 3000;  // the passed notice stays this long
 
 // Where the subject-stepping order stands after s completed stages
 // (s = 1..6): moro, tok, tik, with tok = 12 x moro + tik.
 struct Place {
   i16 moro, tok, tik;
 };
-constexpr Place mode2_places[7] = {
-    {0, 0, 0}, {10, 121, 1}, {6, 75, 3}, {2, 29, 5}, {12, 150, 6}, {8, 104, 8}, {4, 58, 10}};
+constexpr Place mode2_places[7] = {{0, 0, 0},    {10, 121, 1}, {6, 75, 3}, {2, 29, 5},
+                                   {12, 150, 6}, {8, 104, 8},  {4, 58, 10}};
 
 bool empty_line(int n) { return n < 1 || n >= list_lines || reead[n][0] == '\0'; }
 
@@ -93,8 +93,7 @@ void down() {
     draw_line(i, ster, highlight);
   } else {
     se = i - 7;
-    for (int k = 0; k < shown_lines; ++k)
-      draw_line(se + k, top_row + k, k == shown_lines - 1 ? highlight : plain);
+    for (int k = 0; k < shown_lines; ++k) draw_line(se + k, top_row + k, k == shown_lines - 1 ? highlight : plain);
     i = se + 8;
     ster = bottom_row;
   }

@@ -19,29 +19,29 @@ namespace talo {
 using ::results_file;
 
 struct ResultsState {
-  char bazkh[50] = "";    // the results file's path
+  char bazkh[50] = "";  // the results file's path
 
   // The record writer.
-  char wrrit[30] = "";    // the record being built, written form
-  char writ[30] = "";     // the score text
-  i32 e = 0;              // file size, then the search position
-  i32 lpy = -1;           // progress block of the record the running quiz
-                          // last wrote in full; -1 when it wrote none
-  i16 yaz = 0;            // outcome of the last writ_yaz: 1 on disk, 0 nothing
-                          // due (anonymous), -1 due but not written
+  char wrrit[30] = "";                 // the record being built, written form
+  char writ[30] = "";                  // the score text
+  i32 e = 0;                           // file size, then the search position
+  i32 lpy = -1;                        // progress block of the record the running quiz
+                                       // last wrote in full; -1 when it wrote none
+  i16 yaz = 0;                         // outcome of the last writ_yaz: 1 on disk, 0 nothing
+                                       // due (anonymous), -1 due but not written
   char own_record[record_bytes] = {};  // the stored bytes of the running quiz's record as
-                                      // it last wrote it (or as it was continued):
-                                      // how the quiz knows its record wherever it went
+                                       // it last wrote it (or as it was continued):
+                                       // how the quiz knows its record wherever it went
 
   // The list of the results screen: line n shows record n; line 0 unused.
   char reead[500][52] = {};
-  char namm[30] = "";     // a record read into a list line
-  i16 iu = 0;             // 1: namayeh2 also draws the first nine lines
+  char namm[30] = "";  // a record read into a list line
+  i16 iu = 0;          // 1: namayeh2 also draws the first nine lines
 
   // The results screen.
-  i16 i = 1;              // line number of the highlighted line
-  i16 ster = 11;          // its screen row, 11..19
-  i16 se = 0;             // the first line shown after a scroll
+  i16 i = 1;      // line number of the highlighted line
+  i16 ster = 11;  // its screen row, 11..19
+  i16 se = 0;     // the first line shown after a scroll
 };
 extern ResultsState results_state;  // in results/register.cpp
 
@@ -73,9 +73,9 @@ inline constexpr int list_top_row = 11;
 inline constexpr int list_shown_lines = 9;
 inline constexpr Colour list_line_bg = blue, list_highlight_bg = green;
 
-int bazkhany();   // the results screen
-int writ_yaz();   // writes the running quiz's record
-int nul_jos();    // stores an anonymous quiz's result under the name just entered
-int namayeh2();   // reads the records into the list lines
+int bazkhany();  // the results screen
+int writ_yaz();  // writes the running quiz's record
+int nul_jos();   // stores an anonymous quiz's result under the name just entered
+int namayeh2();  // reads the records into the list lines
 
 }  // namespace talo

@@ -303,7 +303,8 @@ int main(int argc, char** argv) {
   config.report_dir = report_dir.empty() ? beside_program("report", true) : report_dir;
   if (std::error_code missing;
       config.web_dir.empty() || !fs::is_regular_file(fs::path(config.web_dir) / "index.html", missing)) {
-    std::cerr << "talo-class: no pupil's page in " << (config.web_dir.empty() ? "web/ of the program folder" : config.web_dir)
+    std::cerr << "talo-class: no pupil's page in "
+              << (config.web_dir.empty() ? "web/ of the program folder" : config.web_dir)
               << " (a build without emscripten has none; --web=DIR names one): /CLASS/ answers 404,"
                  " and only the native program (talo --class=NAME --server=URL) sends results\n";
   }

@@ -208,9 +208,9 @@ TEST(SpeakerTimeline, AChangeAfterAWaitTakesTheWaitsDeadline) {
 // key found queued are not, nor is a wait of no length.
 TEST(SpeakerTimeline, APauseIsAWaitPastTheLastChangeOrAKeyWaitedFor) {
   pf::audio::ChangeTimes ct;
-  ct.waited(1000);  // a tone's own wait
+  ct.waited(1000);                           // a tone's own wait
   EXPECT_TRUE(ct.change(1001).after_pause);  // its end, on the deadline
-  ct.waited(1060);  // a pause after the tone
+  ct.waited(1060);                           // a pause after the tone
   const pf::audio::ChangeTime after_pause = ct.change(1062);
   EXPECT_EQ(after_pause.t_ms, 1060);
   EXPECT_TRUE(after_pause.after_pause);

@@ -75,10 +75,10 @@ TEST(PersianLetters, DigitsAndOtherCharactersAreNoLetters) {
     char32_t in;
     char digit;
   } cases[] = {
-      {U'\u06F0', '0'}, {U'\u06F5', '5'}, {U'\u06F9', '9'},  // Persian digits
-      {U'\u0660', '0'}, {U'\u0669', '9'},                    // Arabic-Indic digits
-      {U'a', 0}, {U'5', 0}, {U'\u00E9', 0}, {U'\u060C', 0},    // Latin, ASCII, other, Arabic comma
-      {U'\uFEB3', 0},                                          // a presentation form
+      {U'\u06F0', '0'}, {U'\u06F5', '5'}, {U'\u06F9', '9'},                  // Persian digits
+      {U'\u0660', '0'}, {U'\u0669', '9'},                                    // Arabic-Indic digits
+      {U'a', 0},        {U'5', 0},        {U'\u00E9', 0},   {U'\u060C', 0},  // Latin, ASCII, other, Arabic comma
+      {U'\uFEB3', 0},                                                        // a presentation form
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pf::keys::digit_key(c.in), c.digit) << static_cast<int>(c.in);
@@ -172,16 +172,16 @@ TEST(WindowKeys, TheLayoutsLettersAndThePlacesOfEverythingElse) {
       // A Latin layout: the key's place, whatever its symbol.
       {SDL_SCANCODE_N, 'n', KMOD_NONE, {'n'}},
       {SDL_SCANCODE_N, 'n', KMOD_SHIFT, {'N'}},
-      {SDL_SCANCODE_Z, 'y', KMOD_NONE, {'z'}},  // a German layout's y on the z key
+      {SDL_SCANCODE_Z, 'y', KMOD_NONE, {'z'}},           // a German layout's y on the z key
       {SDL_SCANCODE_SEMICOLON, 0xF6, KMOD_NONE, {';'}},  // its o-umlaut
       {SDL_SCANCODE_5, '5', KMOD_NONE, {'5'}},
       // The Persian layout: a letter types its key in the program's table.
-      {SDL_SCANCODE_M, U'\u067E', KMOD_NONE, {'n'}},   // peh
-      {SDL_SCANCODE_N, U'\u062F', KMOD_NONE, {'5'}},   // dal
-      {SDL_SCANCODE_APOSTROPHE, U'\u06AF', KMOD_NONE, {'z'}},   // gaf
+      {SDL_SCANCODE_M, U'\u067E', KMOD_NONE, {'n'}},             // peh
+      {SDL_SCANCODE_N, U'\u062F', KMOD_NONE, {'5'}},             // dal
+      {SDL_SCANCODE_APOSTROPHE, U'\u06AF', KMOD_NONE, {'z'}},    // gaf
       {SDL_SCANCODE_RIGHTBRACKET, U'\u0686', KMOD_NONE, {'/'}},  // tcheh
-      {SDL_SCANCODE_Q, U'\u0636', KMOD_NONE, {'q'}},   // zad: the same place
-      {SDL_SCANCODE_N, U'\u062F', KMOD_SHIFT, {'5'}},  // Shift: the symbol shows only the unshifted letter
+      {SDL_SCANCODE_Q, U'\u0636', KMOD_NONE, {'q'}},             // zad: the same place
+      {SDL_SCANCODE_N, U'\u062F', KMOD_SHIFT, {'5'}},            // Shift: the symbol shows only the unshifted letter
       {SDL_SCANCODE_N, U'\u062F', KMOD_CAPS, {'5'}},
       // Digits, punctuation and the control keys keep their place.
       {SDL_SCANCODE_5, U'\u06F5', KMOD_NONE, {'5'}},
@@ -211,17 +211,17 @@ TEST(WindowKeys, WhileATextIsTypedTheLayoutsCharacterDecidesOnAPersianLayout) {
     const char* text;
     Codes out;
   } typed[] = {
-      {SDL_SCANCODE_Z, KMOD_NONE, "y", {'z'}},                   // a German layout
-      {SDL_SCANCODE_2, KMOD_NONE, "\xC3\xA9", {'2'}},            // a French e-acute
+      {SDL_SCANCODE_Z, KMOD_NONE, "y", {'z'}},         // a German layout
+      {SDL_SCANCODE_2, KMOD_NONE, "\xC3\xA9", {'2'}},  // a French e-acute
       {SDL_SCANCODE_9, KMOD_SHIFT, ")", {'('}},
-      {SDL_SCANCODE_C, KMOD_SHIFT, "\xDA\x98", {'m'}},           // jeh, on the Shift level
+      {SDL_SCANCODE_C, KMOD_SHIFT, "\xDA\x98", {'m'}},  // jeh, on the Shift level
       {SDL_SCANCODE_9, KMOD_SHIFT, ")", {')'}},
       {SDL_SCANCODE_O, KMOD_SHIFT, "]", {']'}},
-      {SDL_SCANCODE_B, KMOD_SHIFT, "\xE2\x80\x8C", {}},         // the half-space
-      {SDL_SCANCODE_K, KMOD_SHIFT, "\xC2\xBB", {}},              // a guillemet
-      {SDL_SCANCODE_Q, KMOD_SHIFT, "\xD9\x92", {}},              // sukun, a mark
-      {SDL_SCANCODE_5, KMOD_NONE, "\xDB\xB5", {'5'}},            // a Persian digit
-      {SDL_SCANCODE_A, KMOD_NONE, "a", {'a'}},                    // switched back
+      {SDL_SCANCODE_B, KMOD_SHIFT, "\xE2\x80\x8C", {}},  // the half-space
+      {SDL_SCANCODE_K, KMOD_SHIFT, "\xC2\xBB", {}},      // a guillemet
+      {SDL_SCANCODE_Q, KMOD_SHIFT, "\xD9\x92", {}},      // sukun, a mark
+      {SDL_SCANCODE_5, KMOD_NONE, "\xDB\xB5", {'5'}},    // a Persian digit
+      {SDL_SCANCODE_A, KMOD_NONE, "a", {'a'}},           // switched back
       {SDL_SCANCODE_9, KMOD_SHIFT, ")", {'('}},
   };
   pf::keys::LayoutGuess layout;
@@ -263,11 +263,10 @@ TEST(TerminalKeys, KeysNcursesDecodes) {
     int key;
     Codes out;
   } cases[] = {
-      {KEY_UP, {0, 72}},     {KEY_DOWN, {0, 80}},      {KEY_LEFT, {0, 75}},  {KEY_RIGHT, {0, 77}},
-      {KEY_PPAGE, {0, 73}},  {KEY_NPAGE, {0, 81}},     {KEY_IC, {0, 82}},    {KEY_DC, {0, 83}},
-      {KEY_HOME, {0, 71}},   {KEY_END, {0, 79}},       {KEY_F(3), {0, 61}},  {KEY_F(4), {0, 62}},
-      {KEY_F(10), {0, 68}},  {KEY_BACKSPACE, {8}},     {KEY_ENTER, {13}},    {KEY_BTAB, {0, 15}},
-      {KEY_F(12), {}},       {KEY_RESIZE, {}},         {KEY_MOUSE, {}},
+      {KEY_UP, {0, 72}},    {KEY_DOWN, {0, 80}}, {KEY_LEFT, {0, 75}},  {KEY_RIGHT, {0, 77}}, {KEY_PPAGE, {0, 73}},
+      {KEY_NPAGE, {0, 81}}, {KEY_IC, {0, 82}},   {KEY_DC, {0, 83}},    {KEY_HOME, {0, 71}},  {KEY_END, {0, 79}},
+      {KEY_F(3), {0, 61}},  {KEY_F(4), {0, 62}}, {KEY_F(10), {0, 68}}, {KEY_BACKSPACE, {8}}, {KEY_ENTER, {13}},
+      {KEY_BTAB, {0, 15}},  {KEY_F(12), {}},     {KEY_RESIZE, {}},     {KEY_MOUSE, {}},
   };
   for (const auto& c : cases) {
     const Codes got = pf::keys::decode_terminal({{true, c.key}});
@@ -286,31 +285,31 @@ TEST(TerminalKeys, CharactersAndRawSequences) {
       {U"\b", {8}},
       {U"\t", {9}},
       {U"a;'A", {'a', ';', '\'', 'A'}},
-      {U"\x1b", {27}},                 // a prompt Esc: alone in its burst
+      {U"\x1b", {27}},  // a prompt Esc: alone in its burst
       {U"\x1b\x1b", {27, 27}},
-      {U"\x1b[1~", {0, 71}},           // Home and End as tmux sends them under xterm-256color
+      {U"\x1b[1~", {0, 71}},  // Home and End as tmux sends them under xterm-256color
       {U"\x1b[4~", {0, 79}},
       {U"\x1b[7~\x1b[8~", {0, 71, 0, 79}},  // the rxvt forms
       {U"\x1b[H\x1bOF", {0, 71, 0, 79}},
       {U"\x1b[2~\x1b[3~", {0, 82, 0, 83}},
       {U"\x1b[5~\x1b[6~", {0, 73, 0, 81}},
       {U"\x1b[A\x1bOB", {0, 72, 0, 80}},
-      {U"\x1bOR\x1bOS", {0, 61, 0, 62}},    // F3 and F4
+      {U"\x1bOR\x1bOS", {0, 61, 0, 62}},  // F3 and F4
       {U"\x1b[13~\x1b[14~", {0, 61, 0, 62}},
-      {U"\x1b[1;5C", {0, 77}},          // a modified arrow counts as the arrow
-      {U"\x1bOM", {13}},                // keypad Enter in application mode
-      {U"\x1b[24~x", {'x'}},            // an unknown sequence types nothing
-      {U"\x1b[1", {}},                  // a cut-off one neither
-      {U"\x1bx", {27, 'x'}},            // Esc, then a letter
-      {U"ضصث", {'q', 'w', 'e'}},        // a Persian layout: the letters' keys in the program's table
+      {U"\x1b[1;5C", {0, 77}},    // a modified arrow counts as the arrow
+      {U"\x1bOM", {13}},          // keypad Enter in application mode
+      {U"\x1b[24~x", {'x'}},      // an unknown sequence types nothing
+      {U"\x1b[1", {}},            // a cut-off one neither
+      {U"\x1bx", {27, 'x'}},      // Esc, then a letter
+      {U"ضصث", {'q', 'w', 'e'}},  // a Persian layout: the letters' keys in the program's table
       {U"پدگچژآ", {'n', '5', 'z', '/', 'm', '3'}},
       {U"۱۲۳", {'1', '2', '3'}},
-      {U"é€", {}},                      // other characters type nothing
+      {U"é€", {}},  // other characters type nothing
   };
   for (const auto& c : cases) {
     const Codes got = pf::keys::decode_terminal(chars(c.in));
-    EXPECT_EQ(got, c.out) << "input of " << c.in.size() << " characters starting " << static_cast<int>(c.in[0])
-                          << ": " << show(got);
+    EXPECT_EQ(got, c.out) << "input of " << c.in.size() << " characters starting " << static_cast<int>(c.in[0]) << ": "
+                          << show(got);
   }
 }
 

@@ -61,10 +61,9 @@ class Options : public ::testing::Test {
 
 TEST_F(Options, HelpListsEveryOptionOnOneLineEach) {
   ASSERT_EQ(run({"--help"}), 0);
-  const char* options[] = {"--video=", "--scale=", "--volume=", "--mute", "--no-mute", "--fullscreen",
-                           "--no-fullscreen", "--keys=", "--trace=", "--record=",
-                           "--png-dir=", "--png-waits", "--drive-c=", "--content=", "--class=", "--server=", "--help",
-                           "--version"};
+  const char* options[] = {"--video=",        "--scale=",   "--volume=", "--mute",    "--no-mute",  "--fullscreen",
+                           "--no-fullscreen", "--keys=",    "--trace=",  "--record=", "--png-dir=", "--png-waits",
+                           "--drive-c=",      "--content=", "--class=",  "--server=", "--help",     "--version"};
   std::istringstream lines(out_);
   std::vector<std::string> option_lines;
   for (std::string line; std::getline(lines, line);) {
@@ -170,8 +169,8 @@ TEST_F(Options, AContentFileOfOnesOwnIsCheckedAsTheInstalledOneAndUsed) {
   const struct {
     std::string path, says;
   } refused[] = {
-      {(dir_ / "none.txt").string(), "cannot read the content file " + (dir_ / "none.txt").string() +
-                                         ": No such file or directory"},
+      {(dir_ / "none.txt").string(),
+       "cannot read the content file " + (dir_ / "none.txt").string() + ": No such file or directory"},
       {write("short.txt", installed.substr(0, 1000)), "it has 1000 bytes, a content file 63165"},
       {write("marks.txt", marks), "the frame check marks of its help page are not there"},
       {write("title.txt", title), "the title check text of its guide is not the program's"},
@@ -196,7 +195,8 @@ TEST_F(Options, AContentFileOfOnesOwnIsCheckedAsTheInstalledOneAndUsed) {
     }
     return 0;
   };
-  for (const std::vector<std::string>& how : {std::vector<std::string>{"--content=" + good}, std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& how :
+       {std::vector<std::string>{"--content=" + good}, std::vector<std::string>{}}) {
     if (how.empty()) std::ofstream(settings_) << "content = " << good << "\n";
     std::vector<std::string> args = {"talo", "--video=headless", "--drive-c=" + (dir_ / "C").string()};
     args.insert(args.end(), how.begin(), how.end());
@@ -264,16 +264,16 @@ TEST(Settings, EveryKeyAndItsBadValues) {
   EXPECT_EQ(s.content, "/home/pupil/own/VELOR.TXT");
   EXPECT_EQ(s.window_size, std::make_pair(1280, 960));
 
-  const char* bad[] = {"video = tv",        "scale = 0",          "volume = 101",      "fullscreen = 1",
-                       "mute = true",       "drive-c =",          "content =",          "window-size = 1280", "window-size = 0x10",
-                       "window-size = 99999x10", "scale = -1"};
+  const char* bad[] = {"video = tv", "scale = 0", "volume = 101",       "fullscreen = 1",     "mute = true",
+                       "drive-c =",  "content =", "window-size = 1280", "window-size = 0x10", "window-size = 99999x10",
+                       "scale = -1"};
   for (const char* line : bad) {
     problems.clear();
     const pf::Settings none = pf::read_settings(line, "f", "/home/pupil", problems);
     ASSERT_EQ(problems.size(), 1u) << line;
     EXPECT_EQ(problems[0].rfind("f:1: ", 0), 0u) << problems[0];
-    EXPECT_FALSE(none.video || none.scale || none.volume || none.fullscreen || none.mute || none.drive_c || none.content ||
-                 none.window_size)
+    EXPECT_FALSE(none.video || none.scale || none.volume || none.fullscreen || none.mute || none.drive_c ||
+                 none.content || none.window_size)
         << line;
   }
 }

@@ -59,7 +59,9 @@ TEST(TerminalCells, EveryByteShowsAsOneColumn) {
     // Each byte alone, between two letters that join, and so in all its forms.
     for (const std::vector<std::uint8_t>& row : {std::vector<std::uint8_t>{static_cast<std::uint8_t>(b)},
                                                  std::vector<std::uint8_t>{0x96, static_cast<std::uint8_t>(b), 0x96}}) {
-      for (char32_t c : shaped(row)) EXPECT_EQ(::wcwidth(static_cast<wchar_t>(c)), 1) << "byte " << b << " U+" << std::hex << static_cast<std::uint32_t>(c);
+      for (char32_t c : shaped(row))
+        EXPECT_EQ(::wcwidth(static_cast<wchar_t>(c)), 1)
+            << "byte " << b << " U+" << std::hex << static_cast<std::uint32_t>(c);
     }
   }
 }
@@ -104,11 +106,9 @@ TEST(TerminalCells, PersianLettersTakeTheFormsTheirNeighboursAskFor) {
       // «خط‌ها»: after ط a start form (the non-joiner was there) stays unjoined.
       {"khat-ha", {0x93, 0xF7, 0x94, 0xA0}, U"\uFE8E\uFEEB\uFEC2\uFEA7"},
       // «پرسش‌ها»: the tail cell shows the final ش, the body cell a kashida.
-      {"porsesh-ha", {0x93, 0xF7, 0x8F, 0xAA, 0xA7, 0xA4, 0xED},
-       U"\uFE8E\uFEEB\uFEB6\u0640\uFEB3\uFEAE\uFB58"},
+      {"porsesh-ha", {0x93, 0xF7, 0x8F, 0xAA, 0xA7, 0xA4, 0xED}, U"\uFE8E\uFEEB\uFEB6\u0640\uFEB3\uFEAE\uFB58"},
       // «کتاب‌ها»: the same for the tail of ب after a non-joining alef.
-      {"ketab-ha", {0x93, 0xF7, 0x8E, 0x96, 0x93, 0x98, 0xEC},
-       U"\uFE8E\uFEEB\uFE90\u0640\uFE8E\uFE98\uFB90"},
+      {"ketab-ha", {0x93, 0xF7, 0x8E, 0x96, 0x93, 0x98, 0xEC}, U"\uFE8E\uFEEB\uFE90\u0640\uFE8E\uFE98\uFB90"},
       // A name typed as "Q" then "y": the same, as the editor leaves it.
       {"typed", {0xE5, 0x8F, 0xAE}, U"\uFECD\uFEBE\u0640"},
       // A tail before a blank or at the row's edge stays a blank.
@@ -158,19 +158,15 @@ TEST(TerminalColours, VgaColoursInEachKindOfTerminal) {
     int number;
     bool bold;
   } cases[] = {
-      {6, Palette::direct, 0xAA5500, false},   // brown, not dark yellow
-      {0, Palette::direct, 0x000000, false},
-      {14, Palette::direct, 0xFFFF55, false},
-      {6, Palette::xterm256, 130, false},      // #AF5F00
-      {1, Palette::xterm256, 19, false},       // #0000AF
-      {8, Palette::xterm256, 240, false},      // #585858
-      {7, Palette::xterm256, 248, false},      // #A8A8A8
-      {15, Palette::xterm256, 231, false},
-      {1, Palette::ansi16, 4, false},          // blue: VGA 1, ANSI 4
-      {4, Palette::ansi16, 1, false},
-      {6, Palette::ansi16, 3, false},
-      {11, Palette::ansi16, 14, false},
-      {12, Palette::ansi8, 1, true},
+      {6, Palette::direct, 0xAA5500, false},  // brown, not dark yellow
+      {0, Palette::direct, 0x000000, false}, {14, Palette::direct, 0xFFFF55, false},
+      {6, Palette::xterm256, 130, false},                                     // #AF5F00
+      {1, Palette::xterm256, 19, false},                                      // #0000AF
+      {8, Palette::xterm256, 240, false},                                     // #585858
+      {7, Palette::xterm256, 248, false},                                     // #A8A8A8
+      {15, Palette::xterm256, 231, false},   {1, Palette::ansi16, 4, false},  // blue: VGA 1, ANSI 4
+      {4, Palette::ansi16, 1, false},        {6, Palette::ansi16, 3, false},
+      {11, Palette::ansi16, 14, false},      {12, Palette::ansi8, 1, true},
       {3, Palette::ansi8, 6, false},
   };
   for (const auto& c : cases) {
@@ -188,8 +184,8 @@ const struct Highlight {
     {"main menu, quiz menu", 0x1E, 0x5E},  // yellow on blue, on magenta
     {"subject grid", 0x1E, 0x6F},          // yellow on blue, white on brown
     {"subject grid, own colours", 0x1D, 0x6B},
-    {"end dialog buttons", 0x1F, 0x4F},    // white on blue, on red
-    {"results lines", 0x1F, 0x2F},         // white on blue, on green
+    {"end dialog buttons", 0x1F, 0x4F},  // white on blue, on red
+    {"results lines", 0x1F, 0x2F},       // white on blue, on green
 };
 
 TEST(TerminalColours, EveryHighlightDiffersInEveryKindOfTerminal) {
@@ -325,7 +321,9 @@ class TerminalRun : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  std::string tmux(const std::string& args) { return run_capture("tmux -u -L " + socket_ + " " + args + " 2>/dev/null"); }
+  std::string tmux(const std::string& args) {
+    return run_capture("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
+  }
 
   // Start the probe in a pane of cols x rows, under a shell that writes its
   // exit status (128 + the signal that ended it) to a file; the pane stays
@@ -345,7 +343,9 @@ class TerminalRun : public ::testing::Test {
       ASSERT_TRUE(wait_for([&] { return fs::exists(dir_ / "pid"); }));
     }
   }
-  std::string screen(bool escapes = false) { return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t S"); }
+  std::string screen(bool escapes = false) {
+    return tmux(std::string("capture-pane -p ") + (escapes ? "-e " : "") + "-t S");
+  }
   std::string pane(const char* format) { return tmux(std::string("display -p -t S '") + format + "'"); }
   std::string output() { return read_file(dir_ / "output"); }
   // A terminal too small made 80 x 25: the probe's screen shows, Esc ends
@@ -399,8 +399,8 @@ TEST_F(TerminalRun, TheScreenAsTheTerminalHoldsItKeysAndTheWayOut) {
   // Esc once the probe has read the keys before it, so that it comes alone.
   wait_for([&] { return read_file(dir_ / "keys") == typed; });
   tmux("send-keys -t S Escape");
-  ASSERT_TRUE(wait_for([&] { return ended(); })) << "the probe did not end on Esc: keys "
-                                                 << read_file(dir_ / "keys") << screen();
+  ASSERT_TRUE(wait_for([&] { return ended(); }))
+      << "the probe did not end on Esc: keys " << read_file(dir_ / "keys") << screen();
   EXPECT_EQ(status(), "0\n");
   EXPECT_EQ(pane("#{alternate_on}"), "0\n") << "the terminal is given back";
   EXPECT_EQ(read_file(dir_ / "keys"), typed + "27\n");
@@ -495,8 +495,9 @@ std::string attributes_at(const std::string& capture, const std::string& text) {
       else if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5)
         *(n == 38 ? &fg : &bg) = "256:" + std::to_string(p[k + 2]), k += 2;
       else if ((n == 38 || n == 48) && k + 4 < p.size() && p[k + 1] == 2)
-        *(n == 38 ? &fg : &bg) = "rgb:" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" +
-                                 std::to_string(p[k + 4]), k += 4;
+        *(n == 38 ? &fg : &bg) =
+            "rgb:" + std::to_string(p[k + 2]) + ";" + std::to_string(p[k + 3]) + ";" + std::to_string(p[k + 4]),
+                          k += 4;
       else if ((n >= 30 && n <= 37) || (n >= 40 && n <= 47)) *colour = std::to_string(n % 10);
       else if ((n >= 90 && n <= 97) || (n >= 100 && n <= 107)) *colour = std::to_string(n % 10 + 8);
     }

@@ -124,7 +124,8 @@ class SimBackend : public pf::Backend {
     // Chunk k is rendered when the device's clock reaches its start.
     const std::int64_t chunks_due =
         static_cast<std::int64_t>(static_cast<double>(real_us_) * device_rate_ * pf::audio::sample_rate_hz / 1e6) /
-            Output::chunk_samples + 1;
+            Output::chunk_samples +
+        1;
     std::int16_t buf[Output::chunk_samples];
     for (; chunks_done_ < chunks_due; ++chunks_done_) {
       speaker_.render(buf, Output::chunk_samples);
@@ -157,7 +158,7 @@ struct Tone {
 // between runs, then a key read, the key typed ahead or waited for.
 struct Played {
   std::vector<Tone> tones;
-  std::vector<std::int64_t> run_ms;  // lengths of the stretches of sound
+  std::vector<std::int64_t> run_ms;    // lengths of the stretches of sound
   std::vector<std::size_t> run_first;  // the first tone of each
 };
 
@@ -216,8 +217,8 @@ void expect_exact(const SimBackend& b, const Played& p) {
     const auto& r = b.found.runs[i];
     const std::int64_t want = p.run_ms[i] * samples_per_ms;
     if ((r.start != starts[p.run_first[i]] || r.length > want || r.length < want - 1) && ++wrong_runs <= 5)
-      ADD_FAILURE() << "run " << i << ": " << r.length << " samples from " << r.start << ", not " << want
-                    << " from " << starts[p.run_first[i]];
+      ADD_FAILURE() << "run " << i << ": " << r.length << " samples from " << r.start << ", not " << want << " from "
+                    << starts[p.run_first[i]];
   }
   EXPECT_EQ(wrong_runs, 0);
 }

@@ -32,7 +32,7 @@ TEST(WindowLayout, ThePicturesPlaceInTheWindow) {
     int w, h, scale;
     Rect want;
   } cases[] = {
-      {640, 480, 0, {0, 0, 640, 480}},      // 4:3: the VGA monitor's shape
+      {640, 480, 0, {0, 0, 640, 480}},  // 4:3: the VGA monitor's shape
       {1280, 960, 0, {0, 0, 1280, 960}},
       {1920, 1080, 0, {240, 0, 1440, 1080}},  // a wide screen: black bars left and right
       {800, 800, 0, {0, 100, 800, 600}},      // a tall window: bars above and below
@@ -59,8 +59,8 @@ TEST(WindowLayout, TheWindowsFirstSize) {
       {1280, 800, 0, 0, 0, 960, 720},
       {3840, 2160, 0, 0, 0, 2592, 1944},
       {800, 600, 0, 0, 0, 720, 540},
-      {640, 480, 0, 0, 0, 640, 480},     // never below 640 x 480
-      {1280, 800, 2, 0, 0, 1280, 800},   // --scale=2 asks for exactly that
+      {640, 480, 0, 0, 0, 640, 480},    // never below 640 x 480
+      {1280, 800, 2, 0, 0, 1280, 800},  // --scale=2 asks for exactly that
       // The size the user left the window at, within the desktop.
       {1920, 1080, 0, 1000, 700, 1000, 700},
       {1920, 1080, 3, 1000, 700, 1000, 700},
@@ -68,9 +68,12 @@ TEST(WindowLayout, TheWindowsFirstSize) {
       {1366, 768, 0, 1600, 0, 920, 690},  // half a size is none
   };
   for (const auto& c : cases) {
-    const pf::window::Size got = pf::window::start_size(c.usable_w, c.usable_h, c.scale, {c.remembered_w, c.remembered_h});
-    EXPECT_EQ(got.w, c.w) << c.usable_w << " x " << c.usable_h << " scale " << c.scale << " remembered " << c.remembered_w;
-    EXPECT_EQ(got.h, c.h) << c.usable_w << " x " << c.usable_h << " scale " << c.scale << " remembered " << c.remembered_w;
+    const pf::window::Size got =
+        pf::window::start_size(c.usable_w, c.usable_h, c.scale, {c.remembered_w, c.remembered_h});
+    EXPECT_EQ(got.w, c.w) << c.usable_w << " x " << c.usable_h << " scale " << c.scale << " remembered "
+                          << c.remembered_w;
+    EXPECT_EQ(got.h, c.h) << c.usable_w << " x " << c.usable_h << " scale " << c.scale << " remembered "
+                          << c.remembered_w;
     if (c.scale == 0 && c.remembered_w == 0) {
       EXPECT_EQ(got.w * 3, got.h * 4) << "4:3";
     }
@@ -140,9 +143,8 @@ TEST(WindowLayout, BlinkPhasesAtTheVgaRates) {
     std::int64_t t_us;
     bool cursor_on, chars_on;
   } cases[] = {
-      {0, true, true},          {114000, true, true},    {114200, false, true},
-      {228200, false, true},    {228300, true, false},   {342500, false, false},
-      {456600, true, true},     {1000000, true, true},  // frame 70: 8 * 8 + 6, 4 * 16 + 6
+      {0, true, true},        {114000, true, true}, {114200, false, true}, {228200, false, true}, {228300, true, false},
+      {342500, false, false}, {456600, true, true}, {1000000, true, true},  // frame 70: 8 * 8 + 6, 4 * 16 + 6
   };
   for (const auto& c : cases) {
     const pf::window::Blink b = pf::window::blink_at(c.t_us);
@@ -183,7 +185,7 @@ TEST_F(WindowBackend, DrawsTheCellsInTheVgaPaletteWithTheCursorAndBlink) {
   pf::con_attr(0x6E);  // yellow on brown
   pf::con_goto(1, 1);
   pf::con_write("\xDB ");  // a full block and a blank
-  pf::con_attr(0x8F);       // blinking white on black
+  pf::con_attr(0x8F);      // blinking white on black
   pf::con_goto(1, 2);
   pf::con_write("\xDB");
   pf::con_attr(0x1A);  // the cursor takes the foreground of its cell: light green on blue
@@ -246,23 +248,25 @@ TEST_F(WindowBackend, ThePersianLayoutTypesItsLettersTheLatinOneThePlaces) {
     SDL_Keycode symbol;
     Uint16 mod;
     int code;
-  } persian[] = {
-      {SDL_SCANCODE_M, U'\u067E', KMOD_NONE, 'n'},           // peh
-      {SDL_SCANCODE_N, U'\u062F', KMOD_NONE, '5'},           // dal
-      {SDL_SCANCODE_APOSTROPHE, U'\u06AF', KMOD_NONE, 'z'},  // gaf
-      {SDL_SCANCODE_RIGHTBRACKET, U'\u0686', KMOD_NONE, '/'},  // tcheh
-      {SDL_SCANCODE_H, U'\u0627', KMOD_NONE, 'h'},           // alef
-      {SDL_SCANCODE_3, U'\u06F3', KMOD_NONE, '3'},           // a Persian digit: the digit
-      {SDL_SCANCODE_PERIOD, '.', KMOD_SHIFT, '>'},
-  }, latin[] = {
-      {SDL_SCANCODE_M, 'm', KMOD_NONE, 'm'},
-      {SDL_SCANCODE_N, 'n', KMOD_NONE, 'n'},
-      {SDL_SCANCODE_APOSTROPHE, '\'', KMOD_NONE, '\''},
-      {SDL_SCANCODE_RIGHTBRACKET, ']', KMOD_NONE, ']'},
-      {SDL_SCANCODE_H, 'h', KMOD_SHIFT, 'H'},
-      {SDL_SCANCODE_3, '3', KMOD_NONE, '3'},
-      {SDL_SCANCODE_PERIOD, '.', KMOD_SHIFT, '>'},
-  };
+  } persian[] =
+      {
+          {SDL_SCANCODE_M, U'\u067E', KMOD_NONE, 'n'},             // peh
+          {SDL_SCANCODE_N, U'\u062F', KMOD_NONE, '5'},             // dal
+          {SDL_SCANCODE_APOSTROPHE, U'\u06AF', KMOD_NONE, 'z'},    // gaf
+          {SDL_SCANCODE_RIGHTBRACKET, U'\u0686', KMOD_NONE, '/'},  // tcheh
+          {SDL_SCANCODE_H, U'\u0627', KMOD_NONE, 'h'},             // alef
+          {SDL_SCANCODE_3, U'\u06F3', KMOD_NONE, '3'},             // a Persian digit: the digit
+          {SDL_SCANCODE_PERIOD, '.', KMOD_SHIFT, '>'},
+      },
+    latin[] = {
+        {SDL_SCANCODE_M, 'm', KMOD_NONE, 'm'},
+        {SDL_SCANCODE_N, 'n', KMOD_NONE, 'n'},
+        {SDL_SCANCODE_APOSTROPHE, '\'', KMOD_NONE, '\''},
+        {SDL_SCANCODE_RIGHTBRACKET, ']', KMOD_NONE, ']'},
+        {SDL_SCANCODE_H, 'h', KMOD_SHIFT, 'H'},
+        {SDL_SCANCODE_3, '3', KMOD_NONE, '3'},
+        {SDL_SCANCODE_PERIOD, '.', KMOD_SHIFT, '>'},
+    };
   for (const auto* table : {&persian, &latin}) {
     for (const auto& k : *table) key(k.key, k.mod, k.symbol);
     for (const auto& k : *table) EXPECT_EQ(pf::kbd_read(), k.code) << SDL_GetScancodeName(k.key) << " " << k.symbol;

@@ -47,7 +47,6 @@ class WindowUnderAManager : public WindowFixture {
     EXPECT_EQ(pixel(640, 31), 0x000000u);
     EXPECT_EQ(pixel(640, 992), 0x000000u);
   }
-
 };
 
 // The X window's property as text (8-bit properties), empty when it has none.
@@ -56,8 +55,9 @@ std::string property(Display* d, Window w, const char* name) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 20, False, AnyPropertyType, &type, &format,
-                         &count, &after, &data) != Success || !data)
+  if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1 << 20, False, AnyPropertyType, &type, &format, &count,
+                         &after, &data) != Success ||
+      !data)
     return {};
   std::string out;
   if (format == 8) out.assign(reinterpret_cast<char*>(data), count);
@@ -73,7 +73,8 @@ TEST_F(WindowUnderAManager, TitleIconAndTheClassOfTheDesktopEntry) {
   ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info));
   Display* d = info.info.x11.display;
   const Window w = info.info.x11.window;
-  EXPECT_EQ(property(d, w, "_NET_WM_NAME"), "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F");
+  EXPECT_EQ(property(d, w, "_NET_WM_NAME"),
+            "TALO \u2014 \u062E\u0627\u0646\u0648\u0627\u062F\u0647 \u062E\u0648\u0631\u0634\u06CC\u062F");
   // _NET_WM_ICON: width, height, then 72 x 72 pixels.
   EXPECT_EQ(property(d, w, "_NET_WM_ICON"), std::to_string(2 + 72 * 72));
   // WM_CLASS holds the instance and the class, each ending in a NUL; a

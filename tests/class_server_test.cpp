@@ -1058,9 +1058,8 @@ int free_port() {
 std::string run_program(const fs::path& box, const std::string& keys, const std::string& extra) {
   std::ofstream(box / "keys.txt") << keys << "\n";
   const std::string err = (box / "stderr.txt").string();
-  run("cd '" TALO_OUT_DIR "' && XDG_DATA_HOME='" + (box / "data").string() +
-      "' ./TALO.EXE --video=headless --keys='" + (box / "keys.txt").string() + "' --drive-c='" +
-      (box / "C").string() + "' " + extra + " 2>'" + err + "'");
+  run("cd '" TALO_OUT_DIR "' && XDG_DATA_HOME='" + (box / "data").string() + "' ./TALO.EXE --video=headless --keys='" +
+      (box / "keys.txt").string() + "' --drive-c='" + (box / "C").string() + "' " + extra + " 2>'" + err + "'");
   return read_file(err);
 }
 
@@ -1087,8 +1086,8 @@ TEST(ClassServerClients, NativeProgramSendsTheAnswersAndRecordsOfItsRun) {
   fs::create_directories(sent);
   run_program(plain, first_stage_keys, "--trace='" + (plain / "trace.jsonl").string() + "'");
   const std::string err = run_program(sent, first_stage_keys,
-                                      "--trace='" + (sent / "trace.jsonl").string() + "' --class=7A --server=http://127.0.0.1:" +
-                                          std::to_string(s.port()));
+                                      "--trace='" + (sent / "trace.jsonl").string() +
+                                          "' --class=7A --server=http://127.0.0.1:" + std::to_string(s.port()));
   EXPECT_EQ(err, "");
   // Nothing of the run changes: the trace and the register are those of a
   // run without a server.

@@ -38,9 +38,7 @@ std::string slurp(const fs::path& p) {
   return s;
 }
 
-void spit(const fs::path& p, const std::string& s) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
-}
+void spit(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary | std::ios::trunc) << s; }
 
 std::vector<std::string> split_lines(const std::string& s) {
   std::vector<std::string> lines;
@@ -54,8 +52,7 @@ class SourceTree {
  public:
   SourceTree() {
     static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("velor-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    dir_ = fs::temp_directory_path() / ("velor-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir_);
     fs::copy(fixtures / "good", dir_, fs::copy_options::recursive);
   }
@@ -172,18 +169,20 @@ std::vector<Refusal> refusals() {
        "subjects/03-earth.txt", "? " + long_text, "too long"},
       {"option too long", "subjects/03-earth.txt", "- گزینه یک", 1, "- " + long_text, "subjects/03-earth.txt",
        "- " + long_text, "at most 38"},
-      {"fixed line too long", "subjects/03-earth.txt", "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", 1,
+      {"fixed line too long", "subjects/03-earth.txt",
+       "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", 1,
        "| " + long_text + " " + long_text, "subjects/03-earth.txt", "| " + long_text + " " + long_text,
        "at most 71 cells"},
-      {"page overflow", "subjects/03-earth.txt", "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", 1,
+      {"page overflow", "subjects/03-earth.txt",
+       "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", 1,
        [] {
          std::string s;
          for (int i = 0; i < 20; ++i) s += "| .\n";
          return s;
        }(),
        "subjects/03-earth.txt", "@page", "needs 25 lines; it has 21"},
-      {"11 questions", "subjects/03-earth.txt", "? پرسش ۱۲ درباره زمین؟", 5, "", "subjects/03-earth.txt",
-       "@questions", "11 questions"},
+      {"11 questions", "subjects/03-earth.txt", "? پرسش ۱۲ درباره زمین؟", 5, "", "subjects/03-earth.txt", "@questions",
+       "11 questions"},
       {"a fifth option", "subjects/03-earth.txt", "* گزینه چهار", 1, "* گزینه چهار\n- گزینه پنج",
        "subjects/03-earth.txt", "- گزینه پنج", "a fifth option"},
       {"two correct options", "subjects/03-earth.txt", "- گزینه یک", 1, "* گزینه یک", "subjects/03-earth.txt",
@@ -192,9 +191,10 @@ std::vector<Refusal> refusals() {
        "? پرسش ۱ درباره زمین؟", "no correct option"},
       {"unknown character", "subjects/03-earth.txt", "صفحه جا شود. عدد ۱۱۶ و «نقل قول» هم در متن هست.", 1,
        "صفحه جا شود. مَن", "subjects/03-earth.txt", "صفحه جا شود. مَن", "U+064E"},
-      {"arrow cell of line 0", "subjects/03-earth.txt", "== زمین ==", 1, "~ abc", "subjects/03-earth.txt",
-       "~ abc", "page arrows"},
-      {"arrow cell of line 20", "subjects/03-earth.txt", "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", 1,
+      {"arrow cell of line 0", "subjects/03-earth.txt", "== زمین ==", 1, "~ abc", "subjects/03-earth.txt", "~ abc",
+       "page arrows"},
+      {"arrow cell of line 20", "subjects/03-earth.txt",
+       "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", 1,
        [] {
          std::string s;
          for (int i = 0; i < 15; ++i) s += "|\n";
@@ -202,18 +202,19 @@ std::vector<Refusal> refusals() {
        }(),
        "subjects/03-earth.txt", "| " + long_line, "page arrows"},
       {"subject name too long", "subjects/13-stars-galaxies.txt", "@name ستارگان و کهکشان", 1,
-       "@name ستارگان و کهکشان‌ها", "subjects/13-stars-galaxies.txt", "@name ستارگان و کهکشان‌ها", "at most 17"},
+       "@name ستارگان و کهکشان‌ها", "subjects/13-stars-galaxies.txt",
+       "@name ستارگان و کهکشان‌ها", "at most 17"},
       {"help marks shifted", "help.txt", last_help_line, 1, "> " + spaces(66) + "╚══════╝", "help.txt",
        "> " + spaces(66) + "╚══════╝", "\u255A at byte 67"},
       {"help page one line short", "help.txt", last_help_line, 1, "", "help.txt", "@help", "the last help line"},
       {"first preset without M", "presets.txt", "name: سارا M", 1, "name: سارا", "presets.txt", "name: سارا",
        "the byte M"},
-      {"another preset with M", "presets.txt", "name: بهرام گور", 1, "name: دارا M", "presets.txt",
-       "name: دارا M", "only the first preset"},
+      {"another preset with M", "presets.txt", "name: بهرام گور", 1, "name: دارا M", "presets.txt", "name: دارا M",
+       "only the first preset"},
       {"preset name with a blank second byte", "presets.txt", "name: نازنین", 1, "name: آ نازنین", "presets.txt",
        "name: آ نازنین", "second character is a blank"},
-      {"title other than the texts file's", "guide.txt", "@title", 1, "@title نام دیگر", "guide.txt",
-       "@title نام دیگر", "differs from title_check"},
+      {"title other than the texts file's", "guide.txt", "@title", 1, "@title نام دیگر", "guide.txt", "@title نام دیگر",
+       "differs from title_check"},
       {"text on the title line", "guide.txt", "@title", 1, "", "guide.txt",
        "این صفحه دوم راهنماست و سطر نخستش نام برنامه را دارد.", "start the page with @title"},
   };
@@ -265,23 +266,26 @@ TEST(ContentFile, RegionsLandAtTheirOffsets) {
   SourceTree tree;
   // Recognisable raw lines at the first and last byte of each region.
   const std::string last_of_page = "~ ab" + spaces(69) + "z";  // bytes 0, 1 and 71
-  tree.replace("subjects/13-stars-galaxies.txt", "== ستارگان و کهکشان ==",
-               "~ ab\n" + [] {
-                 std::string s;
-                 for (int i = 0; i < 19; ++i) s += "|\n";
-                 return s;
-               }() + last_of_page,
-               6);
+  tree.replace(
+      "subjects/13-stars-galaxies.txt", "== ستارگان و کهکشان ==",
+      "~ ab\n" +
+          [] {
+            std::string s;
+            for (int i = 0; i < 19; ++i) s += "|\n";
+            return s;
+          }() +
+          last_of_page,
+      6);
   tree.replace("subjects/00-sun.txt", "? پرسش ۱ درباره خورشید؟", "?= پرسش ۱ درباره خورشید؟");
   tree.replace("subjects/13-stars-galaxies.txt", "? پرسش ۱۲ درباره ستارگان و کهکشان؟",
                "? پرسش ۱۲ درباره ستارگان و کهکشان؟\n- گزینه یک\n- گزینه دو\n- گزینه سه\n* گزینه چهار", 5);
   tree.replace("guide.txt", "== راهنما ==", "~ g");
-  tree.replace("guide.txt", "| صفحه سوم و پایانی",
-               "~ ab\n" + [] {
-                 std::string s;
-                 for (int i = 0; i < 19; ++i) s += "|\n";
-                 return s;
-               }() + last_of_page);
+  tree.replace(
+      "guide.txt", "| صفحه سوم و پایانی", "~ ab\n" + [] {
+        std::string s;
+        for (int i = 0; i < 19; ++i) s += "|\n";
+        return s;
+      }() + last_of_page);
   tree.replace("stages.txt", "| این آخرین مرحله است.", "|\n|\n~ " + spaces(59) + "q");
   tree.replace("help.txt", "== راهنمای نوشتن نام ==", "~ h");
   const CompileResult r = tree.compile();
@@ -289,17 +293,17 @@ TEST(ContentFile, RegionsLandAtTheirOffsets) {
   const std::string& c = r.content;
 
   ASSERT_EQ(c.size(), 63165u);
-  EXPECT_EQ(c.substr(19656, 2), "ab");     // subject 13 begins
-  EXPECT_EQ(c[21167], 'z');                // and ends
-  EXPECT_EQ(static_cast<unsigned char>(c[21168]), 0xFD);  // question 0, a natural-order question
+  EXPECT_EQ(c.substr(19656, 2), "ab");                         // subject 13 begins
+  EXPECT_EQ(c[21167], 'z');                                    // and ends
+  EXPECT_EQ(static_cast<unsigned char>(c[21168]), 0xFD);       // question 0, a natural-order question
   EXPECT_EQ(static_cast<unsigned char>(c[55607 - 40]), 0xFF);  // question 167, option 4 correct
-  EXPECT_NE(c[55606], ' ');                // its text ends at byte 39
-  EXPECT_EQ(c[55607], ' ');                // and byte 40, the last of the region, is blank
-  EXPECT_EQ(c[55608], 'g');                // guide page 0
-  EXPECT_EQ(c.substr(58632, 2), "ab");     // guide page 2 begins
-  EXPECT_EQ(c[60143], 'z');                // and ends
-  EXPECT_EQ(c[61943], 'q');                // stage text 5 ends
-  EXPECT_EQ(c[61944], 'h');                // the help page
+  EXPECT_NE(c[55606], ' ');                                    // its text ends at byte 39
+  EXPECT_EQ(c[55607], ' ');                                    // and byte 40, the last of the region, is blank
+  EXPECT_EQ(c[55608], 'g');                                    // guide page 0
+  EXPECT_EQ(c.substr(58632, 2), "ab");                         // guide page 2 begins
+  EXPECT_EQ(c[60143], 'z');                                    // and ends
+  EXPECT_EQ(c[61943], 'q');                                    // stage text 5 ends
+  EXPECT_EQ(c[61944], 'h');                                    // the help page
   std::string preset;
   std::string error;
   ASSERT_TRUE(velor::build_preset({"سارا M", 7, 1, 1520}, &preset, &error)) << error;
@@ -357,9 +361,9 @@ TEST(PageLayout, WrapsWholeWordsCountingTwoCellLetters) {
     std::vector<int> cells;  // of each line
   };
   const std::vector<Case> cases = {
-      {words(11, "کتاب"), {65}},                      // 11 x 5 + 10 blanks
-      {words(12, "کتاب"), {65, 5}},                   // a 12th word would make 71
-      {words(11, "کتاب") + " ۱", {67}},               // exactly the 67 cells of a line
+      {words(11, "کتاب"), {65}},         // 11 x 5 + 10 blanks
+      {words(12, "کتاب"), {65, 5}},      // a 12th word would make 71
+      {words(11, "کتاب") + " ۱", {67}},  // exactly the 67 cells of a line
       {words(11, "کتاب") + " ۱ ۲", {67, 1}},
       {words(6, "کتاب") + "\n" + words(6, "کتاب"), {65, 5}},  // source lines are joined
   };
@@ -462,11 +466,10 @@ TEST(Presets, RecordsAreStoredReversed) {
     std::string progress;  // stored bytes 20..26: stages, mode letter, pass flag, score reversed
   };
   const std::vector<Case> cases = {
-      {{"سارا M", 3, 1, 120}, "3M  021"},     // 120 < 3 x 210: no pass flag
-      {{"سارا M", 7, 1, 1520}, "7MZ0251"},    // 1520 >= 7 x 210
-      {{"بهرام گور", 2, 2, 760}, "2 Z 067"},  // 760 = 2 x 380: passed
-      {{"بهرام گور", 2, 2, 759}, "2   957"},
-      {{"نازنین", 0, 2, 0}, "0 Z   0"},       // no stage: the pass mark is 0
+      {{"سارا M", 3, 1, 120}, "3M  021"},                                       // 120 < 3 x 210: no pass flag
+      {{"سارا M", 7, 1, 1520}, "7MZ0251"},                                      // 1520 >= 7 x 210
+      {{"بهرام گور", 2, 2, 760}, "2 Z 067"},                                    // 760 = 2 x 380: passed
+      {{"بهرام گور", 2, 2, 759}, "2   957"}, {{"نازنین", 0, 2, 0}, "0 Z   0"},  // no stage: the pass mark is 0
   };
   for (const Case& c : cases) {
     std::string stored, error;
@@ -481,7 +484,8 @@ TEST(Presets, RecordsAreStoredReversed) {
   EXPECT_EQ(stored.substr(0, 20), "\xA7\x93\xA4\x92 M" + spaces(14));
   ASSERT_TRUE(velor::build_preset({"دارا\\x4Dا", 3, 1, 120}, &stored, &error));
   EXPECT_EQ(stored.substr(0, 6), "\xA3\x92\xA4\x92M\x92");  // the escape ends the word before it
-  EXPECT_FALSE(velor::build_preset({"نام بسیار بلند یک آزمون‌دهنده", 3, 1, 120}, &stored, &error));
+  EXPECT_FALSE(
+      velor::build_preset({"نام بسیار بلند یک آزمون‌دهنده", 3, 1, 120}, &stored, &error));
 }
 
 // ------------------------------------------------------------ the printer
@@ -515,8 +519,8 @@ TEST(Printer, RoundTripGivesTheSameBytes) {
   velor::TitleCheck title;
   velor::Report report;
   ASSERT_TRUE(velor::read_title_check(tree.path("texts.txt"), &title, report));
-  EXPECT_TRUE(same_bytes(round_trip(first.content, printed.dir() / "with", &title, tree.path("texts.txt")),
-                         first.content));
+  EXPECT_TRUE(
+      same_bytes(round_trip(first.content, printed.dir() / "with", &title, tree.path("texts.txt")), first.content));
   // Without the texts file the printer writes the title's text out, and the
   // sources still compile to the same bytes.
   EXPECT_TRUE(same_bytes(round_trip(first.content, printed.dir() / "without", nullptr, ""), first.content));
@@ -554,8 +558,7 @@ TEST(Printer, KeyNamesOfNewAndOldContentFilesComeBack) {
   ASSERT_TRUE(r.ok) << all_messages(r);
   const std::string fresh = r.content;
   const std::string_view guide = line_at(fresh, guide_page_offset(2), page_bytes);
-  for (const char* key : {"F\x11", "Alt+F\x0F\x0E", "F\x12"})
-    EXPECT_NE(guide.find(key), std::string_view::npos) << key;
+  for (const char* key : {"F\x11", "Alt+F\x0F\x0E", "F\x12"}) EXPECT_NE(guide.find(key), std::string_view::npos) << key;
 
   // The same file as it was made before key names had Latin digits: Persian
   // digits after the Latin letters.
@@ -577,7 +580,8 @@ TEST(Printer, KeyNamesOfNewAndOldContentFilesComeBack) {
     std::string guide_source;
     for (const velor::PrintedFile& f : velor::print_sources(*c.content, nullptr))
       if (f.path == "guide.txt") guide_source = f.text;
-    for (const std::string& text : c.printed) EXPECT_NE(guide_source.find(text), std::string::npos) << text << "\n" << guide_source;
+    for (const std::string& text : c.printed)
+      EXPECT_NE(guide_source.find(text), std::string::npos) << text << "\n" << guide_source;
     SourceTree printed;
     EXPECT_TRUE(same_bytes(round_trip(*c.content, printed.dir() / "src", nullptr, ""), *c.content));
   }
@@ -590,7 +594,9 @@ TEST(Printer, WritesReadableSources) {
   EXPECT_EQ(files[3].path, "subjects/03-subject.txt");
   const std::string& s = files[3].text;
   EXPECT_NE(s.find("\n== زمین ==\n"), std::string::npos) << s;
-  EXPECT_NE(s.find("\n| سطری ثابت که همان‌طور که نوشته شده می‌ماند\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("\n| سطری ثابت که همان‌طور که نوشته شده می‌ماند\n"),
+            std::string::npos)
+      << s;
   EXPECT_NE(s.find("\n?= پرسش ۴ درباره زمین؟\n- گزینه یک\n- گزینه دو\n* گزینه سه\n"), std::string::npos) << s;
   EXPECT_NE(files[14].text.find("\n@title خانواده خورشید\n"), std::string::npos) << files[14].text;
   EXPECT_NE(files[16].text.find("\n> q ض   w ص"), std::string::npos) << files[16].text;
@@ -612,7 +618,7 @@ TEST(Checker, FindsEveryBrokenMark) {
       {"frame mark", 63078, ' ', "frame check marks"},
       {"title", 57150, 'x', "differ from title_check"},
       {"two correct options", question_offset(5) + 41 * 1, 0xFF, "2 options marked"},  // option 2 is marked
-      {"no correct option", question_offset(0) + 41 * 1, ' ', "0 options marked"},  // subject 0, q1: option 1
+      {"no correct option", question_offset(0) + 41 * 1, ' ', "0 options marked"},     // subject 0, q1: option 1
       {"question line marker", question_offset(9), 'x', "not a blank or 0xFD"},
       {"option marker", question_offset(9) + 41 * 3, 0xFD, "not a blank or 0xFF"},
       {"number cell", question_offset(20) + 41 * 4 + 40, 'x', "byte 40"},
@@ -670,8 +676,7 @@ struct Finding {
 std::vector<Finding> findings() {
   const std::string crater = "دهانه برخوردی | گودال برخوردی | گودال\n";
   auto in_paragraph = [&](std::string name, std::string text, std::string fragment, std::string glossary = "") {
-    return Finding{std::move(name), earth, earth_paragraph, text, std::move(glossary), earth, text,
-                   std::move(fragment)};
+    return Finding{std::move(name), earth, earth_paragraph, text, std::move(glossary), earth, text, std::move(fragment)};
   };
   return {
       // The glossary: the longest variant found is named, once.
@@ -679,8 +684,9 @@ std::vector<Finding> findings() {
                    "error: «گودال برخوردی» is written «دهانه برخوردی» (", crater),
       {"glossary variant in an option", earth, "- گزینه دو", "- یک گودال", crater, earth, "- یک گودال",
        "error: «گودال» is written «دهانه برخوردی»"},
-      {"glossary variant in a layout line", "help.txt", "> a ش   s س   d ی   f ب   g ل   h ا   j ت   k ن   l م   ; ک   ' گ",
-       "> a گودال", crater, "help.txt", "> a گودال", "error: «گودال» is written"},
+      {"glossary variant in a layout line", "help.txt",
+       "> a ش   s س   d ی   f ب   g ل   h ا   j ت   k ن   l م   ; ک   ' گ", "> a گودال", crater, "help.txt", "> a گودال",
+       "error: «گودال» is written"},
       in_paragraph("glossary variant with the Arabic kaf", "صفحه جا شود. اين كره", "error: «کره» is written «گوی»",
                    "گوی | کره\n"),
       {"malformed glossary line", earth, "- گزینه دو", "- گزینه دو", "# terms\nدهانه برخوردی\n", "glossary.txt",
@@ -693,23 +699,25 @@ std::vector<Finding> findings() {
       in_paragraph("Arabic yeh", "صفحه جا شود. علي", "error: the Arabic ي (U+064A)"),
       {"Arabic kaf in a question", earth, "? پرسش ۱ درباره زمین؟", "? پرسش ۱ درباره كره؟", "", earth,
        "? پرسش ۱ درباره كره؟", "error: the Arabic ك (U+0643)"},
-      {"Arabic yeh in a preset name", "presets.txt", "name: نازنین", "name: نازنين", "", "presets.txt",
-       "name: نازنين", "error: the Arabic ي"},
+      {"Arabic yeh in a preset name", "presets.txt", "name: نازنین", "name: نازنين", "", "presets.txt", "name: نازنين",
+       "error: the Arabic ي"},
       // Latin signs and digits in Persian text.
-      in_paragraph("Latin comma between Persian words", "صفحه جا شود, عدد", "error: the Latin «,» in Persian text: write «،»"),
+      in_paragraph("Latin comma between Persian words", "صفحه جا شود, عدد",
+                   "error: the Latin «,» in Persian text: write «،»"),
       in_paragraph("Latin comma between Persian digits", "عدد ۳,۵ است", "error: the Latin «,»"),
       in_paragraph("Latin semicolon", "صفحه جا شود; عدد", "error: the Latin «;»"),
       in_paragraph("Latin percent", "عدد ۲۵% است", "error: the Latin «%» in Persian text: write «٪»"),
       in_paragraph("Latin digits in a Persian sentence", "در سال 2024 میلادی",
                    "error: Latin digits «2024» in Persian text: write ۲۰۲۴"),
       in_paragraph("Latin decimal number", "عدد 3.5 است", "error: Latin digits «3.5»"),
-      {"Latin digits in a heading", earth, "== زمین ==", "== زمین 3 ==", "", earth, "== زمین 3 ==",
-       "error: Latin digits «3»"},
-      {"Latin digits in a fixed line", earth, "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", "| سطر 2", "", earth,
+      {"Latin digits in a heading", earth, "== زمین ==", "== زمین 3 ==", "", earth,
+       "== زمین 3 ==", "error: Latin digits «3»"},
+      {"Latin digits in a fixed line", earth,
+       "| سطری ثابت که همان‌طور که نوشته شده می‌ماند", "| سطر 2", "", earth,
        "| سطر 2", "error: Latin digits «2»"},
       {"Latin digits in an option", earth, "- گزینه دو", "- گزینه 2", "", earth, "- گزینه 2", "error: Latin digits"},
-      {"Latin digits in a stage text", "stages.txt", "مرحله نخست تمام شد. آماده مرحله بعد باشید.",
-       "مرحله 1 تمام شد.", "", "stages.txt", "مرحله 1 تمام شد.", "error: Latin digits «1»"},
+      {"Latin digits in a stage text", "stages.txt", "مرحله نخست تمام شد. آماده مرحله بعد باشید.", "مرحله 1 تمام شد.",
+       "", "stages.txt", "مرحله 1 تمام شد.", "error: Latin digits «1»"},
       // Blanks around punctuation.
       in_paragraph("blank before a full stop", "صفحه جا شود . عدد", "error: a blank before «.»"),
       in_paragraph("blank before a Persian comma", "زمین ، مریخ", "error: a blank before «،»"),
@@ -724,19 +732,21 @@ std::vector<Finding> findings() {
       {"question with the Latin mark", earth, "? پرسش ۱ درباره زمین؟", "? پرسش ۱ درباره زمین?", "", earth,
        "? پرسش ۱ درباره زمین?", "error: the question does not end with «؟»"},
       // Key names with Persian digits, in every text read.
-      in_paragraph("key name with a Persian digit", "با F۳ صدا", "error: the key name «F۳» has Persian digits: write «F3»"),
-      {"key name in a layout line", "help.txt", "> Esc                                                                ║ F4   ║",
+      in_paragraph("key name with a Persian digit", "با F۳ صدا",
+                   "error: the key name «F۳» has Persian digits: write «F3»"),
+      {"key name in a layout line", "help.txt",
+       "> Esc                                                                ║ F4   ║",
        "> Esc                                                                ║ F۴   ║", "", "help.txt",
        "> Esc                                                                ║ F۴   ║", "error: the key name «F۴»"},
-      {"key name of two digits", "guide.txt", "| صفحه سوم و پایانی", "| با F۱۰ بروید", "", "guide.txt",
-       "| با F۱۰ بروید", "error: the key name «F۱۰» has Persian digits: write «F10»"},
+      {"key name of two digits", "guide.txt", "| صفحه سوم و پایانی", "| با F۱۰ بروید", "", "guide.txt", "| با F۱۰ بروید",
+       "error: the key name «F۱۰» has Persian digits: write «F10»"},
       {"key name in a texts file", "texts.txt", "title_check 20 center logical \"خانواده خورشید\"",
-       "title_check 20 center logical \"خانواده خورشید\"\nhelp_key 12 right \"\\\"F۴\\\" راهنما\"", "",
-       "texts.txt", "help_key 12 right \"\\\"F۴\\\" راهنما\"", "error: the key name «F۴»"},
+       "title_check 20 center logical \"خانواده خورشید\"\nhelp_key 12 right \"\\\"F۴\\\" راهنما\"", "", "texts.txt",
+       "help_key 12 right \"\\\"F۴\\\" راهنما\"", "error: the key name «F۴»"},
       // Warnings: an orphan and a key that is the only longest option.
       {"orphan word", earth, "| سطری ثابت که همان‌طور که نوشته شده می‌ماند",
-       "کتاب کتاب کتاب کتاب کتاب کتاب\nکتاب کتاب کتاب کتاب کتاب کتاب.", "", earth,
-       "کتاب کتاب کتاب کتاب کتاب کتاب.", "warning: the paragraph's last line holds a single word"},
+       "کتاب کتاب کتاب کتاب کتاب کتاب\nکتاب کتاب کتاب کتاب کتاب کتاب.", "", earth, "کتاب کتاب کتاب کتاب کتاب کتاب.",
+       "warning: the paragraph's last line holds a single word"},
       {"orphan word in a stage text", "stages.txt", "مرحله نخست تمام شد. آماده مرحله بعد باشید.",
        "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب.", "", "stages.txt",
        "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب.", "warning: the paragraph's last line"},
@@ -745,7 +755,8 @@ std::vector<Finding> findings() {
       // Warnings: a sentence too long for a young reader, counted over the
       // source lines of its paragraph and named where it begins.
       {"sentence over 22 words, over two lines", earth, earth_paragraph, "صفحه جا شود و کتاب کتاب کتاب.", "", earth,
-       "هر بند چند سطر دارد و ابزار آن را از راست به چپ می‌شکند تا در سطرهای",
+       "هر بند چند سطر دارد و ابزار آن را از راست به چپ می‌شکند تا در "
+       "سطرهای",
        "warning: a sentence of 24 words (at most 22) begins «هر بند چند سطر ...»"},
       in_paragraph("a dotted file name ends no sentence",
                    "صفحه جا شود. فایل TALO.EXE کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب "
@@ -798,7 +809,8 @@ TEST(Checks, LegitimatePersianPasses) {
       {"فایل TALO.EXE و VELOR.TXT در پوشه C:\\\\DOS هستند؛ MP3 و 3D هم.", ""},
       {"کلید F4 یا \\x3E نقشه را نشان می‌دهد و ...", ""},
       {"گودال‌ها و «گودالی» و گودالها در این متن نیستند.", "دهانه | گودال\n"},
-      {"کمربند سیارک‌ها میان مریخ و مشتری است.", "کمربند سیارک‌ها | کمربند\n"},
+      {"کمربند سیارک‌ها میان مریخ و مشتری است.",
+       "کمربند سیارک‌ها | کمربند\n"},
       {"# a comment with علي, F۳ and 2024 is no text\nعدد ۱۱۶ و «نقل قول» هم در متن هست.", "دهانه | گودال\n"},
   };
   for (const Case& c : cases) {
@@ -815,8 +827,9 @@ TEST(Checks, LegitimatePersianPasses) {
 }
 
 TEST(Checks, SentencesUpToTheLimitAndParagraphEndsPass) {
-  const std::string twenty = "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب "
-                             "کتاب کتاب کتاب";
+  const std::string twenty =
+      "کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب کتاب "
+      "کتاب کتاب کتاب";
   const std::vector<std::string> cases = {
       // the fixture's second sentence (20 words) made 22, the most allowed
       "صفحه جا شود و کتاب.",
@@ -858,8 +871,8 @@ TEST(Checks, OnlyAKeyThatStatesAYearIsNamed) {
     tree.replace(c.file, c.first, c.text);
     const CompileResult r = compile_strict(tree);
     EXPECT_TRUE(r.ok) << c.text;
-    EXPECT_EQ(all_findings(r).find("the key states a year") != std::string::npos, c.named)
-        << c.text << "\n" << all_findings(r);
+    EXPECT_EQ(all_findings(r).find("the key states a year") != std::string::npos, c.named) << c.text << "\n"
+                                                                                           << all_findings(r);
   }
 }
 
@@ -867,8 +880,8 @@ TEST(Checks, SameKeyInTwoQuestionsNamesBoth) {
   SourceTree tree;
   // Sun's first key is «پاسخ ۱»; the same text with other blanks is the same key.
   tree.replace(earth, "* پاسخ ۳۸", "*  پاسخ ۱");
-  const std::string first = tree.path("subjects/00-sun.txt") + ":" +
-                            std::to_string(tree.line_of("subjects/00-sun.txt", "* پاسخ ۱"));
+  const std::string first =
+      tree.path("subjects/00-sun.txt") + ":" + std::to_string(tree.line_of("subjects/00-sun.txt", "* پاسخ ۱"));
   const std::string second = tree.path(earth) + ":" + std::to_string(tree.line_of(earth, "*  پاسخ ۱"));
   const std::string message = second + ": error: the key «پاسخ ۱» is also the key of " + first + ":";
   CompileResult r = compile_strict(tree);
@@ -891,7 +904,8 @@ TEST(Checks, PrintedSourcesPassThem) {
   SourceTree printed;  // the texts file stays, the sources are printed over
   fs::remove_all(printed.path("subjects"));
   fs::create_directory(printed.path("subjects"));
-  for (const velor::PrintedFile& f : velor::print_sources(compiled_fixture(), nullptr)) spit(printed.path(f.path), f.text);
+  for (const velor::PrintedFile& f : velor::print_sources(compiled_fixture(), nullptr))
+    spit(printed.path(f.path), f.text);
   EXPECT_NE(slurp(printed.path("help.txt")).find("║ F4   ║"), std::string::npos);
   const CompileResult r = compile_strict(printed);
   EXPECT_TRUE(r.ok);
@@ -914,8 +928,8 @@ TEST(Checks, GlossaryMatchesWholeWordsOnly) {
       {"گودال", {"گودال"}},
       {"یک گودال، دو گودال.", {"گودال", "گودال"}},
       {"(گودال)", {"گودال"}},
-      {"گودال۲", {"گودال"}},                 // a digit is a boundary
-      {"گودال‌ها", {}},                       // the half-space belongs to the word
+      {"گودال۲", {"گودال"}},      // a digit is a boundary
+      {"گودال‌ها", {}},  // the half-space belongs to the word
       {"گودالها", {}},
       {"ژرف‌گودال", {}},
       {"گودال برخوردی و گودال", {"گودال برخوردی", "گودال"}},  // the longer variant, then the shorter
@@ -991,8 +1005,7 @@ TEST(Tools, PrintIntoAFolderAndCompileAgain) {
   spit(fixture, compiled_fixture());
   ASSERT_EQ(run(std::string(VELOR_PRINT) + " -o " + tree.path("printed") + " " + fixture + " 2>" + log), 0)
       << slurp(log);
-  ASSERT_EQ(run(std::string(VELOR_COMPILE) + " " + tree.path("printed") + " -o " + tree.path("AGAIN.TXT") + " 2>" +
-                log),
+  ASSERT_EQ(run(std::string(VELOR_COMPILE) + " " + tree.path("printed") + " -o " + tree.path("AGAIN.TXT") + " 2>" + log),
             0)
       << slurp(log);
   EXPECT_TRUE(same_bytes(slurp(tree.path("AGAIN.TXT")), slurp(fixture)));

@@ -38,10 +38,10 @@ namespace {
 
 struct Disk {
   std::map<int, std::string> paths;  // open descriptors and their files
-  int room = -1;                // bytes the results file may still take; -1: no limit
-  bool read_only = false;       // drive C: refuses folders and writes
-  bool content_eio = false;     // reads of the content file fail
-  bool results_eio = false;     // reads of the results file fail
+  int room = -1;                     // bytes the results file may still take; -1: no limit
+  bool read_only = false;            // drive C: refuses folders and writes
+  bool content_eio = false;          // reads of the content file fail
+  bool results_eio = false;          // reads of the results file fail
   int failed_writes = 0;
 };
 Disk disk;
@@ -288,8 +288,7 @@ TEST_F(Faults, AContentFileCutShortOrUnreadableShowsWhatIsLeft) {
     long keep;  // bytes left; -1: all there but every read fails
   };
   for (const Case& c : {Case{"cut in the question bank", question_offset(0) + 10}, Case{"cut to nothing", 0},
-                        Case{"cut in the help page", help_page_at + 3 * help_line_bytes},
-                        Case{"read errors", -1}}) {
+                        Case{"cut in the help page", help_page_at + 3 * help_line_bytes}, Case{"read errors", -1}}) {
     SCOPED_TRACE(c.name);
     recorder.screens.clear();
     recorder.at_read.clear();

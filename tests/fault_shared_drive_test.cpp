@@ -150,9 +150,7 @@ class SharedDrive : public ::testing::Test {
 // ---- One writer at a time ----------------------------------------------------
 
 TEST_F(SharedDrive, CopiesFinishingQuizzesTogetherKeepEveryRecord) {
-  const struct {
-    int copies, rounds;
-  } cases[] = {{2, 6}, {3, 4}, {10, 2}};
+  const struct { int copies, rounds; } cases[] = {{2, 6}, {3, 4}, {10, 2}};
   for (const auto& c : cases) {
     for (int round = 0; round < c.rounds; ++round) {
       SCOPED_TRACE(testing::Message() << c.copies << " copies, round " << round);
@@ -185,9 +183,7 @@ TEST_F(SharedDrive, CopiesFinishingQuizzesTogetherKeepEveryRecord) {
 // ---- A register put back while a quiz runs -----------------------------------
 
 // Another pupil's finished record, where the quiz's own record was.
-std::string finished_record() {
-  return quizfx::padded("ynaK", record_name_bytes) + "7MZ" + "0862";
-}
+std::string finished_record() { return quizfx::padded("ynaK", record_name_bytes) + "7MZ" + "0862"; }
 
 TEST_F(SharedDrive, ARegisterPutBackDuringAQuizNeverLosesAnotherPupilsRecord) {
   quizfx::Script script;
@@ -241,7 +237,8 @@ TEST_F(SharedDrive, FilesThatAreNoPlaceForResultsAreRefusedAtStartWithoutHanging
     std::function<void(const SharedDrive&)> make;
     const char* message;
   } cases[] = {
-      {"TALO.TMP a file", [](const SharedDrive& t) {
+      {"TALO.TMP a file",
+       [](const SharedDrive& t) {
          fs::remove_all(t.tmp());
          std::ofstream(t.tmp()) << "x";
        },
@@ -257,13 +254,15 @@ TEST_F(SharedDrive, FilesThatAreNoPlaceForResultsAreRefusedAtStartWithoutHanging
       {"the register a dangling link",
        [](const SharedDrive& t) { fs::create_symlink(t.outside().string() + "-new", t.results()); },
        "no link inside the drive folder is followed"},
-      {"the DOS folder a link", [](const SharedDrive& t) {
+      {"the DOS folder a link",
+       [](const SharedDrive& t) {
          fs::remove_all(t.box.drive_c() / "DOS");
          fs::create_directories(t.outside().string() + "-dos/TALO.TMP");
          fs::create_directory_symlink(t.outside().string() + "-dos", t.box.drive_c() / "DOS");
        },
        "no link inside the drive folder is followed"},
-      {"the register past 2 GiB (sparse, 4 GiB and a record)", [](const SharedDrive& t) {
+      {"the register past 2 GiB (sparse, 4 GiB and a record)",
+       [](const SharedDrive& t) {
          std::ofstream(t.results()) << presets();
          fs::resize_file(t.results(), (std::uintmax_t{1} << 32) + record_bytes);
        },
@@ -367,8 +366,9 @@ TEST_F(SharedDrive, AResultThatCannotBeStoredIsSaidAtOnceAndEndsWithStatus3) {
   EXPECT_EQ(status, 3) << err;
   EXPECT_EQ(scenario::Sandbox::read(results()), start) << "not a byte of the register changed";
   // Each due write said once: the record and the six progress updates.
-  const std::string said = "talo: the result could not be stored in C:\\DOS\\TALO.TMP\\bazkhany.fil "
-                           "(No space left on device): it is not in the register\n";
+  const std::string said =
+      "talo: the result could not be stored in C:\\DOS\\TALO.TMP\\bazkhany.fil "
+      "(No space left on device): it is not in the register\n";
   std::size_t times = 0;
   for (std::size_t at = err.find(said); at != std::string::npos; at = err.find(said, at + 1)) ++times;
   EXPECT_EQ(times, 7u) << err;
@@ -381,8 +381,10 @@ TEST_F(SharedDrive, ATraceOrKeyRecordThatCannotBeWrittenEndsTheRunWithStatus2) {
     SCOPED_TRACE(option);
     const Ended got = run_program(box, whole_quiz("hhhhh"), {option});
     EXPECT_EQ(got.status, 2) << got.err;
-    const std::string what = std::string(option).find("trace") != std::string::npos ? "the trace file" : "the key record";
-    EXPECT_NE(got.err.find("cannot write " + what + " /dev/full: No space left on device"), std::string::npos) << got.err;
+    const std::string what =
+        std::string(option).find("trace") != std::string::npos ? "the trace file" : "the key record";
+    EXPECT_NE(got.err.find("cannot write " + what + " /dev/full: No space left on device"), std::string::npos)
+        << got.err;
   }
   // Pictures on a full disk of their own.
   const fs::path pictures = box.cwd() / ".." / "pictures";
@@ -504,7 +506,8 @@ TEST_F(SettingsFile, TheReaderTakesItsFolderABomAndOutsideInputSafely) {
   const std::string name = (dir_ / "talo.conf").string();
   const pf::Settings s =
       pf::read_settings("\xEF\xBB\xBFvideo = headless\ndrive-c = classes/7A\nvolume = " + std::string(50000, '9') +
-                            "\x1B]0;owned\x07\nscale = \x9B" "31m\n",
+                            "\x1B]0;owned\x07\nscale = \x9B"
+                            "31m\n",
                         name, nullptr, problems);
   EXPECT_EQ(s.video, pf::Video::headless) << "the first setting after the byte-order mark";
   EXPECT_EQ(s.drive_c, dir_.string() + "/classes/7A") << "beside the settings file";
@@ -522,9 +525,11 @@ TEST_F(SettingsFile, TheReaderTakesItsFolderABomAndOutsideInputSafely) {
   } echoes[] = {
       {"plain", "plain"},
       {"\x1B[2J\r\n\t\x7F", "\\x1B[2J\\x0D\\x0A\\x09\\x7F"},
-      {"\xC2\x9B" "1", "\\xC2\\x9B1"},                     // the C1 control CSI as UTF-8
+      {"\xC2\x9B"
+       "1",
+       "\\xC2\\x9B1"},                                                           // the C1 control CSI as UTF-8
       {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"},  // Persian kept
-      {"\xFF\xC0\xAF", "\\xFF\\xC0\\xAF"},                 // no UTF-8
+      {"\xFF\xC0\xAF", "\\xFF\\xC0\\xAF"},                                       // no UTF-8
       {std::string(81, 'a'), std::string(80, 'a') + "..."},
   };
   for (const auto& e : echoes) EXPECT_EQ(formats::echoed(e.in), e.out) << e.in;

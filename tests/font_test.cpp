@@ -130,10 +130,10 @@ TEST(FontProgram, MakesTheThreeVideoBiosCallsThenReturnsToDos) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(calls[i].vector, 0x10) << "call " << i;
   EXPECT_EQ(calls[3].vector, 0x20);
 
-  EXPECT_EQ(calls[0].regs.ax, 0x1202);  // 400 scan lines ...
+  EXPECT_EQ(calls[0].regs.ax, 0x1202);       // 400 scan lines ...
   EXPECT_EQ(calls[0].regs.bx & 0xFF, 0x30);  // ... for the text modes
-  EXPECT_EQ(calls[1].regs.ax, 0x0003);  // mode 3
-  const Regs& load = calls[2].regs;  // load the user font
+  EXPECT_EQ(calls[1].regs.ax, 0x0003);       // mode 3
+  const Regs& load = calls[2].regs;          // load the user font
   EXPECT_EQ(load.ax, 0x1110);
   EXPECT_EQ(load.cx, 256);
   EXPECT_EQ(load.dx, 0);
@@ -221,12 +221,11 @@ struct Box {
   const char* arms;
 };
 constexpr Box boxes[] = {
-    {0xB3, "ss--"}, {0xB9, "ddd-"}, {0xBA, "dd--"}, {0xBB, "-dd-"}, {0xBC, "d-d-"}, {0xBD, "d-s-"},
-    {0xBE, "s-d-"}, {0xBF, "-ss-"}, {0xC0, "s--s"}, {0xC1, "s-ss"}, {0xC2, "-sss"}, {0xC3, "ss-s"},
-    {0xC4, "--ss"}, {0xC5, "ssss"}, {0xC6, "ss-d"}, {0xC7, "dd-s"}, {0xC8, "d--d"}, {0xC9, "-d-d"},
-    {0xCA, "d-dd"}, {0xCB, "-ddd"}, {0xCC, "dd-d"}, {0xCD, "--dd"}, {0xCE, "dddd"}, {0xCF, "s-dd"},
-    {0xD0, "d-ss"}, {0xD1, "-sdd"}, {0xD2, "-dss"}, {0xD3, "d--s"}, {0xD4, "s--d"}, {0xD5, "-s-d"},
-    {0xD6, "-d-s"}, {0xD7, "ddss"}, {0xD8, "ssdd"}, {0xD9, "s-s-"}, {0xDA, "-s-s"},
+    {0xB3, "ss--"}, {0xB9, "ddd-"}, {0xBA, "dd--"}, {0xBB, "-dd-"}, {0xBC, "d-d-"}, {0xBD, "d-s-"}, {0xBE, "s-d-"},
+    {0xBF, "-ss-"}, {0xC0, "s--s"}, {0xC1, "s-ss"}, {0xC2, "-sss"}, {0xC3, "ss-s"}, {0xC4, "--ss"}, {0xC5, "ssss"},
+    {0xC6, "ss-d"}, {0xC7, "dd-s"}, {0xC8, "d--d"}, {0xC9, "-d-d"}, {0xCA, "d-dd"}, {0xCB, "-ddd"}, {0xCC, "dd-d"},
+    {0xCD, "--dd"}, {0xCE, "dddd"}, {0xCF, "s-dd"}, {0xD0, "d-ss"}, {0xD1, "-sdd"}, {0xD2, "-dss"}, {0xD3, "d--s"},
+    {0xD4, "s--d"}, {0xD5, "-s-d"}, {0xD6, "-d-s"}, {0xD7, "ddss"}, {0xD8, "ssdd"}, {0xD9, "s-s-"}, {0xDA, "-s-s"},
 };
 
 std::uint8_t row_bits(int b, int r) { return talo_font[b * 16 + r]; }
@@ -261,8 +260,8 @@ TEST(Glyphs, BlocksFillExactlyTheirPartOfTheCell) {
   // The shadows are built of these: the half blocks must meet the full block.
   struct Block {
     int byte;
-    int top, bottom;      // rows filled
-    std::uint8_t bits;    // pixels of a filled row
+    int top, bottom;    // rows filled
+    std::uint8_t bits;  // pixels of a filled row
   };
   const Block blocks[] = {
       {cp::full_block, 0, 15, 0xFF}, {cp::lower_half, 8, 15, 0xFF}, {cp::upper_half, 0, 7, 0xFF},
@@ -299,7 +298,8 @@ std::vector<std::uint8_t> unifont_glyph(char32_t u) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(key, 0) != 0 || line.size() != 5 + 32) continue;
     std::vector<std::uint8_t> rows;
-    for (int r = 0; r < 16; ++r) rows.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(5 + 2 * r, 2), nullptr, 16)));
+    for (int r = 0; r < 16; ++r)
+      rows.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(5 + 2 * r, 2), nullptr, 16)));
     return rows;
   }
   return {};

@@ -60,7 +60,8 @@ TEST(FormatsBidi, TypesAndMirrorsAreFriBidisForEveryCharacterOfALine) {
         << std::hex << static_cast<unsigned>(c);
     FriBidiChar m = c;
     fribidi_get_mirror_char(c, &m);
-    EXPECT_EQ(static_cast<unsigned>(formats::mirrored(c)), static_cast<unsigned>(m)) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(static_cast<unsigned>(formats::mirrored(c)), static_cast<unsigned>(m))
+        << std::hex << static_cast<unsigned>(c);
   }
 }
 
@@ -212,9 +213,12 @@ TEST(FormatsRegister, CsvHasTheToolsColumnsWordsAndQuoting) {
             "file,record,name,order,stages done,score,pass mark,finished,verdict,note\r\n"
             "\"a,\"\"b\"\".fil\",4,\u0633\u0627\u0631\u0627,sequential,7,1470,1470,yes,passed,example\r\n");
   const std::string persian = formats::register_csv({}, fa, {}, true);
-  EXPECT_EQ(persian, "\xEF\xBB\xBF\u0631\u062F\u06CC\u0641,\u0646\u0627\u0645,\u0646\u0648\u0639 \u0622\u0632\u0645\u0648\u0646,"
-                     "\u0645\u0631\u0627\u062D\u0644 \u0627\u0646\u062C\u0627\u0645\u200C\u0634\u062F\u0647,\u0627\u0645\u062A\u06CC\u0627\u0632,\u062D\u062F \u0642\u0628\u0648\u0644\u06CC,"
-                     "\u067E\u0627\u06CC\u0627\u0646,\u0646\u062A\u06CC\u062C\u0647\r\n");
+  EXPECT_EQ(persian,
+            "\xEF\xBB\xBF\u0631\u062F\u06CC\u0641,\u0646\u0627\u0645,\u0646\u0648\u0639 \u0622\u0632\u0645\u0648\u0646,"
+            "\u0645\u0631\u0627\u062D\u0644 "
+            "\u0627\u0646\u062C\u0627\u0645\u200C\u0634\u062F\u0647,\u0627\u0645\u062A\u06CC\u0627\u0632,\u062D\u062F "
+            "\u0642\u0628\u0648\u0644\u06CC,"
+            "\u067E\u0627\u06CC\u0627\u0646,\u0646\u062A\u06CC\u062C\u0647\r\n");
 }
 
 
@@ -226,10 +230,15 @@ TEST(FormatsRegister, RecordTextIsVisibleAndNoFieldIsAFormula) {
     std::string score, name, want_score, want_name;
   };
   const std::vector<Case> cases = {
-      {"12", "\x1B[2J" + sara, "12", ""},                      // ESC in a name
-      {std::string("1\0" "2", 3), sara, "1\\x002", "\u0633\u0627\u0631\u0627"},  // NUL in the score
-      {"\x9B" "31m", sara, "\\x9B31m", "\u0633\u0627\u0631\u0627"},     // a C1 byte, no UTF-8
-      {"\xC3\xA9", sara, "\u00E9", "\u0633\u0627\u0631\u0627"},       // valid UTF-8 stays
+      {"12", "\x1B[2J" + sara, "12", ""},  // ESC in a name
+      {std::string("1\0"
+                   "2",
+                   3),
+       sara, "1\\x002", "\u0633\u0627\u0631\u0627"},  // NUL in the score
+      {"\x9B"
+       "31m",
+       sara, "\\x9B31m", "\u0633\u0627\u0631\u0627"},            // a C1 byte, no UTF-8
+      {"\xC3\xA9", sara, "\u00E9", "\u0633\u0627\u0631\u0627"},  // valid UTF-8 stays
       {"12", std::string("\0\xFF", 2) + sara, "12", ""},
   };
   for (const Case& c : cases) {
@@ -243,7 +252,8 @@ TEST(FormatsRegister, RecordTextIsVisibleAndNoFieldIsAFormula) {
   }
   const formats::RegisterRecord esc = formats::decode_record(stored("1", ' ', ' ', '1', "\x1B" + sara), 1, false);
   EXPECT_NE(esc.name.find("\\x1B"), std::string::npos) << esc.name;
-  const formats::RegisterRecord marks = formats::decode_record(stored("1", ' ', ' ', '1', std::string("\0\xFF", 2) + sara), 1, false);
+  const formats::RegisterRecord marks =
+      formats::decode_record(stored("1", ' ', ' ', '1', std::string("\0\xFF", 2) + sara), 1, false);
   EXPECT_NE(marks.name.find("\\x00"), std::string::npos) << marks.name;
   EXPECT_NE(marks.name.find("\\xFF"), std::string::npos) << marks.name;
 
@@ -251,8 +261,9 @@ TEST(FormatsRegister, RecordTextIsVisibleAndNoFieldIsAFormula) {
   EXPECT_EQ(formats::visible_text("\xED\xA0\x80"), "\\xED\\xA0\\x80");  // a surrogate is no UTF-8
 
   const std::vector<std::pair<std::string, std::string>> fields = {
-      {"=1+1", "'=1+1"}, {"+5", "'+5"}, {"-2", "'-2"}, {"@SUM(A1)", "'@SUM(A1)"},
-      {"\tx", "'\tx"}, {"\rx", "\"'\rx\""}, {"=a,b", "\"'=a,b\""}, {"a=b", "a=b"}, {"", ""},
+      {"=1+1", "'=1+1"},         {"+5", "'+5"},   {"-2", "'-2"},
+      {"@SUM(A1)", "'@SUM(A1)"}, {"\tx", "'\tx"}, {"\rx", "\"'\rx\""},
+      {"=a,b", "\"'=a,b\""},     {"a=b", "a=b"},  {"", ""},
   };
   for (const auto& [in, want] : fields) EXPECT_EQ(formats::csv_field(in), want) << in;
 }
@@ -260,7 +271,8 @@ TEST(FormatsRegister, RecordTextIsVisibleAndNoFieldIsAFormula) {
 // The page's CSV holds every whole record, whatever bytes they hold.
 TEST(FormatsRegister, FileCsvHasEveryRecordWhateverItsBytes) {
   const std::string zeros(record_bytes, '\0');
-  const std::string file = stored("5", ' ', ' ', '1', sara) + zeros + stored("7", ' ', ' ', '2', "\n\r,\"" + sara) + "xy";
+  const std::string file =
+      stored("5", ' ', ' ', '1', sara) + zeros + stored("7", ' ', ' ', '2', "\n\r,\"" + sara) + "xy";
   const formats::RegisterWords en = formats::register_words(formats::Lang::en, "", "");
   const std::string csv = formats::register_file_csv(file, "", false, en);
   std::size_t lines = 0;

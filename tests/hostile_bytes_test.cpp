@@ -28,7 +28,10 @@ namespace {
 // An escape sequence that clears a terminal and one that sets its title,
 // the bell, format directives, line controls, DEL and the 8-bit CSI byte;
 // after the zero byte, text that must never show.
-const std::string hostile("\x1b[2J\x1b]0;pwned\x07%s%n%x%p%%\r\n\t\x08\x7f\x9b" "1m", 30);
+const std::string hostile(
+    "\x1b[2J\x1b]0;pwned\x07%s%n%x%p%%\r\n\t\x08\x7f\x9b"
+    "1m",
+    30);
 const std::string after_zero = std::string(1, '\0') + "AFTER-THE-ZERO";
 
 std::string line_of(int bytes) {

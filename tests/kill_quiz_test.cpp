@@ -140,12 +140,12 @@ TEST_F(Kill, AKilledQuizLeavesWholeRecordsAndItsLastStage) {
   ASSERT_EQ(scenario::Sandbox::read(results()), last);
 
   std::mt19937 random(20240611);  // fixed: the same moments every run of the test
-  std::set<std::string> seen;  // the states the kills left
+  std::set<std::string> seen;     // the states the kills left
   for (int k = 0; k < kill_runs; ++k) {
     // Evenly spread, each moved by up to half a step, from 0 to past the end.
     const double step = static_cast<double>(whole.count()) * 1.05 / kill_runs;
-    const auto delay = std::chrono::microseconds(
-        static_cast<long>(step * k + std::uniform_real_distribution<double>(0, step)(random)));
+    const auto delay =
+        std::chrono::microseconds(static_cast<long>(step * k + std::uniform_real_distribution<double>(0, step)(random)));
     // Every fourth run starts on an empty drive C:, where the start-up makes
     // the folders and the results file first.
     const bool fresh = k % 4 == 0;

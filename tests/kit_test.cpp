@@ -101,8 +101,8 @@ std::string mismatches(const Shot& got, const Model& want) {
     if (got.chars[i] == w.ch && (got.attrs[i] & w.mask) == (w.attr & w.mask)) continue;
     if (++count <= 6) {
       char line[96];
-      std::snprintf(line, sizeof line, "(%d,%d) want %02X/%02X got %02X/%02X; ", i % 80 + 1, i / 80 + 1, w.ch,
-                    w.attr, got.chars[i], got.attrs[i]);
+      std::snprintf(line, sizeof line, "(%d,%d) want %02X/%02X got %02X/%02X; ", i % 80 + 1, i / 80 + 1, w.ch, w.attr,
+                    got.chars[i], got.attrs[i]);
       out << line;
     }
   }
@@ -257,11 +257,11 @@ TEST_F(Kit, BlankyBuildsTheFillStringOfX3Characters) {
 TEST_F(Kit, PanFillsStrictlyInsideTheOuterBox) {
   struct Case {
     int x, y, x1, y1;
-    int c0, r0, c1, r1;  // the cells filled; c0 > c1 or r0 > r1: none
+    int c0, r0, c1, r1;          // the cells filled; c0 > c1 or r0 > r1: none
     int cursor_col, cursor_row;  // where the last row leaves it; 0: not checked
   };
   const Case cases[] = {
-      {0, 0, 81, 14, 1, 1, 80, 13, 1, 14},    // the backdrop: the cursor wraps to the next row
+      {0, 0, 81, 14, 1, 1, 80, 13, 1, 14},     // the backdrop: the cursor wraps to the next row
       {15, 6, 50, 20, 16, 7, 49, 19, 50, 19},  // the main window's panel
       {57, 8, 73, 11, 58, 9, 72, 10, 73, 10},  // the pressed-caption flash
       {10, 5, 11, 9, 1, 1, 0, 0, 0, 0},        // x1 = x + 1
@@ -379,18 +379,30 @@ TEST_F(Kit, APanelDrawsWithinWhatItSavesAndGivesItBack) {
   };
   const Case cases[] = {
       {"a panel and its shadow fill their box but for its top row and right column",
-       {.name = "a window", .box = {14, 6, 53, 18}, .buffer = &worrod, .fill = magenta, .frame = white,
+       {.name = "a window",
+        .box = {14, 6, 53, 18},
+        .buffer = &worrod,
+        .fill = magenta,
+        .frame = white,
         .shadow = Shadow{.colour = black, .on = blue}},
        {14, 7, 52, 18}},
       {"without a shadow only the inside is drawn",
        {.name = "a dialog", .box = {14, 6, 54, 18}, .buffer = &kuf, .fill = magenta, .frame = light_green},
        {15, 7, 53, 17}},
       {"a ring saved around the box",
-       {.name = "a dialog with a ring", .box = {15, 6, 50, 21}, .saved_beyond = {1, 1, 1, 1}, .buffer = &worro,
-        .fill = blue, .shadow = Shadow{}},
+       {.name = "a dialog with a ring",
+        .box = {15, 6, 50, 21},
+        .saved_beyond = {1, 1, 1, 1},
+        .buffer = &worro,
+        .fill = blue,
+        .shadow = Shadow{}},
        {15, 7, 49, 21}},
       {"a window over the whole height of the screen",
-       {.name = "a page", .box = {2, 1, 79, 25}, .saved_beyond = {.left = 1}, .buffer = &buff, .text = yellow,
+       {.name = "a page",
+        .box = {2, 1, 79, 25},
+        .saved_beyond = {.left = 1},
+        .buffer = &buff,
+        .text = yellow,
         .fill = blue},
        {3, 2, 78, 24}},
   };
@@ -431,9 +443,9 @@ struct BufferCase {
   Rect largest;
 };
 std::vector<BufferCase> buffer_cases() {
-  return {{"nama", nama, 2500, {1, 1, 50, 25}},    {"bufff", bufff, 2500, {31, 1, 80, 25}},
-          {"buff", buff, 4126, {1, 1, 80, 25}},    {"bufu", bufu, 2500, {1, 1, 50, 25}},
-          {"kuf", kuf, 3000, {1, 1, 60, 25}},      {"worro", worro, 2500, {11, 1, 60, 25}},
+  return {{"nama", nama, 2500, {1, 1, 50, 25}},     {"bufff", bufff, 2500, {31, 1, 80, 25}},
+          {"buff", buff, 4126, {1, 1, 80, 25}},     {"bufu", bufu, 2500, {1, 1, 50, 25}},
+          {"kuf", kuf, 3000, {1, 1, 60, 25}},       {"worro", worro, 2500, {11, 1, 60, 25}},
           {"worrod", worrod, 2500, {1, 1, 50, 25}}, {"buuf", buuf, 40, {61, 25, 80, 25}}};
 }
 
@@ -481,7 +493,8 @@ TEST_F(KitDeathTest, ASaveBufferStopsADebugBuildAtOneByteOver) {
                      " bytes\\): one byte over: asks for " + std::to_string(c.capacity + 1) + " bytes");
   }
   // A block one column wider than the largest that fits.
-  EXPECT_DEATH(kuf.save({1, 1, 61, 25}, "a wide window"), "save buffer kuf \\(3000 bytes\\): a wide window: asks for 3050");
+  EXPECT_DEATH(kuf.save({1, 1, 61, 25}, "a wide window"),
+               "save buffer kuf \\(3000 bytes\\): a wide window: asks for 3050");
 }
 
 TEST_F(KitDeathTest, ASaveBufferHasOneHolderAtATime) {
@@ -519,11 +532,8 @@ struct Chime {
   int pause_ms;
 };
 const Chime chimes[5] = {
-    {{200, 190, 180, 170, 160, 150}, 1, 0},
-    {{60}, 3, 60},
-    {{40, 50, 60, 70}, 1, 0},
-    {{150, 160, 170, 180}, 2, 60},
-    {{10, 20, 30}, 2, 30},
+    {{200, 190, 180, 170, 160, 150}, 1, 0}, {{60}, 3, 60},         {{40, 50, 60, 70}, 1, 0},
+    {{150, 160, 170, 180}, 2, 60},          {{10, 20, 30}, 2, 30},
 };
 
 std::vector<Sound> chime_sounds(int number, int pitch, int duration) {
@@ -790,11 +800,8 @@ TEST_F(PitchDialog, ClosingKeepsThePitchAndPutsTheScreenBack) {
   };
   // Enter and Esc both keep the value shown, 7 and 19 too.
   const Case cases[] = {
-      {"at once from 25", 25, {}, 25},
-      {"at once from 0", 0, {}, 0},
-      {"after changes", 25, {0, 75, 0, 75}, 23},
-      {"at 7", 8, {0, 75}, 7},
-      {"at 19", 18, {0, 77}, 19},
+      {"at once from 25", 25, {}, 25}, {"at once from 0", 0, {}, 0}, {"after changes", 25, {0, 75, 0, 75}, 23},
+      {"at 7", 8, {0, 75}, 7},         {"at 19", 18, {0, 77}, 19},
   };
   for (const auto& c : cases) {
     for (int closing : {13, 27}) {

@@ -292,10 +292,9 @@ TEST(KeyScript, BadTokensAreErrorsWithTheirLine) {
     const char* text;
     const char* error_part;
   } cases[] = {
-      {"256", "line 1"},        {"1\n2\n-1", "line 3"},     {"0x10", "line 1"},
-      {"12ab", "line 1"},       {"Return", "unknown key"},  {"F5", "unknown key"},
-      {"\"open", "unterminated"}, {"\"a\nb\"", "line 1"},   {"\"ab\"c", "line 1"},
-      {"\"\xd8\xa7\"", "non-ASCII"}, {"1000", "0..255"},
+      {"256", "line 1"},         {"1\n2\n-1", "line 3"},        {"0x10", "line 1"},         {"12ab", "line 1"},
+      {"Return", "unknown key"}, {"F5", "unknown key"},         {"\"open", "unterminated"}, {"\"a\nb\"", "line 1"},
+      {"\"ab\"c", "line 1"},     {"\"\xd8\xa7\"", "non-ASCII"}, {"1000", "0..255"},
   };
   for (const auto& c : cases) {
     const pf::KeyScript s = pf::parse_key_script(c.text);
@@ -328,10 +327,10 @@ TEST(KeyScript, TheWriterNamesKeysAndTimesEachLine) {
     std::vector<int> codes;
     const char* line;  // the first key line
   } cases[] = {
-      {{13}, "Enter       # 0 ms"},    {{27}, "Esc         # 0 ms"},   {{8}, "Backspace   # 0 ms"},
+      {{13}, "Enter       # 0 ms"},    {{27}, "Esc         # 0 ms"},    {{8}, "Backspace   # 0 ms"},
       {{32}, "Space       # 0 ms"},    {{0, 72}, "Up          # 0 ms"}, {{0, 81}, "PgDn        # 0 ms"},
-      {{0, 61}, "F3          # 0 ms"},    {{'a'}, "\"a\"         # 0 ms"},  {{'"'}, "34          # 0 ms"},
-      {{'#'}, "\"#\"         # 0 ms"},  {{200}, "200         # 0 ms"}, {{0, 59}, "0           # 0 ms"},
+      {{0, 61}, "F3          # 0 ms"}, {{'a'}, "\"a\"         # 0 ms"}, {{'"'}, "34          # 0 ms"},
+      {{'#'}, "\"#\"         # 0 ms"}, {{200}, "200         # 0 ms"},   {{0, 59}, "0           # 0 ms"},
   };
   for (const auto& c : cases) {
     std::ostringstream text;
@@ -391,7 +390,7 @@ TEST_F(Platform, TheBackendIsPumpedOnceAtEveryKeyReadBeforeTheKeyIsTakenAndNowhe
   pf::wait_ms(10);
   pf::tone(440, 20);
   pf::con_write("x");
-  EXPECT_EQ(pf::kbd_read(), 13);   // a script key waiting in the queue
+  EXPECT_EQ(pf::kbd_read(), 13);  // a script key waiting in the queue
   pf::wait_ms(5);
   EXPECT_EQ(pf::kbd_read(), 'k');  // the queue empty: typed while the program waits
   EXPECT_THROW(pf::kbd_read(), pf::ProgramEnd);
@@ -463,8 +462,8 @@ TEST_F(Platform, TonesAtOrBelow18HzAreSilentButTracedAndTimed) {
   pf::spk_off();
   pf::spk_off();  // already off: nothing more
   EXPECT_EQ(backend.now_ms(), 140);
-  const std::vector<std::pair<std::int64_t, int>> expect_speaker = {
-      {0, 0}, {20, 0}, {20, 19}, {40, 0}, {40, 0}, {70, 0}, {70, 600}, {140, 0}};
+  const std::vector<std::pair<std::int64_t, int>> expect_speaker = {{0, 0},  {20, 0}, {20, 19},  {40, 0},
+                                                                    {40, 0}, {70, 0}, {70, 600}, {140, 0}};
   EXPECT_EQ(backend.speaker_log, expect_speaker);
   const std::vector<std::string> expect_tones = {
       "{\"ev\":\"tone\",\"t\":0,\"hz\":18,\"ms\":20}",
@@ -514,8 +513,8 @@ TEST_F(Platform, TraceLinesHaveTheirExactFormat) {
       "{\"ev\":\"wait\",\"t\":7,\"ms\":3}",
       "{\"ev\":\"tone\",\"t\":7,\"hz\":440,\"ms\":3}",
       "{\"ev\":\"run\",\"t\":10,\"command\":\"dir \\\"x\\\"\\\\\\u0001\\u00e9\"}",
-      "{\"ev\":\"end\",\"t\":10,\"status\":0,\"reason\":\"exit\",\"chars\":\"" + chars +
-          "\",\"attrs\":\"" + attrs + "\"}",
+      "{\"ev\":\"end\",\"t\":10,\"status\":0,\"reason\":\"exit\",\"chars\":\"" + chars + "\",\"attrs\":\"" + attrs +
+          "\"}",
   };
   EXPECT_EQ(lines(), expect);
 }
@@ -531,7 +530,9 @@ TEST(Trace, ScreenCursorIsOneBasedAndHexIsLowerCase) {
   EXPECT_EQ(line.substr(0, 40), "{\"ev\":\"screen\",\"t\":123,\"chars\":\"ab000000");
   EXPECT_NE(line.find("00cd\",\"cursor\":[80,25],\"cursor_visible\":true}"), std::string::npos);
   EXPECT_EQ(line.size(), std::string("{\"ev\":\"screen\",\"t\":123,\"chars\":\"\",\"attrs\":\"\","
-                                     "\"cursor\":[80,25],\"cursor_visible\":true}").size() + 8000);
+                                     "\"cursor\":[80,25],\"cursor_visible\":true}")
+                                 .size() +
+                             8000);
 }
 
 // ---- Pictures -------------------------------------------------------------
@@ -668,10 +669,21 @@ TEST_F(Platform, NamesThatCouldLeaveTheirFolderAreRefused) {
   write_file(box.root() / "outside.txt", "secret");
   write_file(box.drive_c() / "in.txt", "in");
   const char* refused[] = {
-      "..\\outside.txt", "../outside.txt",   "C:\\..\\outside.txt", "C:\\DOS\\..\\..\\outside.txt",
-      "/etc/passwd",     "\\outside.txt",    "D:\\in.txt",          "A:in.txt",
-      "",                "C:\\\\in.txt",     ".\\in.txt",           "x:y:z",
-      "C:\\in.txt\\.",   "C:\\a\\..\\in.txt", "sub\\\x01name",
+      "..\\outside.txt",
+      "../outside.txt",
+      "C:\\..\\outside.txt",
+      "C:\\DOS\\..\\..\\outside.txt",
+      "/etc/passwd",
+      "\\outside.txt",
+      "D:\\in.txt",
+      "A:in.txt",
+      "",
+      "C:\\\\in.txt",
+      ".\\in.txt",
+      "x:y:z",
+      "C:\\in.txt\\.",
+      "C:\\a\\..\\in.txt",
+      "sub\\\x01name",
   };
   for (const char* name : refused) {
     std::string path;
@@ -699,7 +711,8 @@ TEST_F(Platform, LinksFifosAndDevicesUnderDriveCAreNeverOpened) {
   fs::create_directory_symlink(box.root(), box.drive_c() / "L");
   ::mkfifo((box.drive_c() / "D" / "fifo.fil").c_str(), 0600);
   ::mknod((box.drive_c() / "D" / "null.fil").c_str(), S_IFCHR | 0600, makedev(1, 3));
-  for (const char* name : {"C:\\D\\LINK.FIL", "C:\\D\\DANGLING.FIL", "C:\\L\\victim", "C:\\D\\FIFO.FIL", "C:\\D\\NULL.FIL"}) {
+  for (const char* name :
+       {"C:\\D\\LINK.FIL", "C:\\D\\DANGLING.FIL", "C:\\L\\victim", "C:\\D\\FIFO.FIL", "C:\\D\\NULL.FIL"}) {
     for (const pf::Mode mode : {pf::Mode::read, pf::Mode::update, pf::Mode::create, pf::Mode::write_binary}) {
       EXPECT_EQ(pf::file_open(name, mode), nullptr) << name << " " << static_cast<int>(mode);
     }
@@ -822,10 +835,8 @@ TEST_F(Platform, AFailedWriteLeavesTheFileAsItWas) {
     std::int32_t at;
     const char* data;
   } cases[] = {
-      {"append", 10, "ABCDEFGHIJKLMNOPQRST"},
-      {"overwrite inside", 2, "ABCDEF"},
-      {"overwrite up to the end", 6, "ABCDEFGH"},
-      {"overwrite the last bytes and grow", 8, "ABCDEF"},
+      {"append", 10, "ABCDEFGHIJKLMNOPQRST"},     {"overwrite inside", 2, "ABCDEF"},
+      {"overwrite up to the end", 6, "ABCDEFGH"}, {"overwrite the last bytes and grow", 8, "ABCDEF"},
       {"beyond the end", 14, "ABCDEFGH"},
   };
   for (const auto& c : cases) {
@@ -1078,12 +1089,12 @@ TEST_F(Command, AnythingElseRunsNothingButIsTraced) {
   install(as_string(good), "QLX.EXE");
   install(as_string(good), "QLX.COM");
   const char* lines[] = {
-      "C:\\DOS\\TALO.TMP\\bad.com > nul",   // a changed code prefix
-      "C:\\DOS\\TALO.TMP\\short.com > nul", // one byte short
-      "C:\\DOS\\TALO.TMP\\long.com > nul",  // one byte long
+      "C:\\DOS\\TALO.TMP\\bad.com > nul",    // a changed code prefix
+      "C:\\DOS\\TALO.TMP\\short.com > nul",  // one byte short
+      "C:\\DOS\\TALO.TMP\\long.com > nul",   // one byte long
       "C:\\DOS\\TALO.TMP\\missing.com > nul",
-      "C:\\DOS\\TALO.TMP\\qlx.exe > nul",   // not a .COM file
-      "C:\\DOS\\TALO.TMP\\qlx.com",         // output not to the null device
+      "C:\\DOS\\TALO.TMP\\qlx.exe > nul",  // not a .COM file
+      "C:\\DOS\\TALO.TMP\\qlx.com",        // output not to the null device
       "C:\\DOS\\TALO.TMP\\qlx.com > out.txt",
       "C:\\DOS\\TALO.TMP\\qlx.com arg > nul",
       "C:\\DOS\\..\\DOS\\TALO.TMP\\qlx.com > nul",
@@ -1233,8 +1244,8 @@ TEST_F(Runner, KeysUsedUpEndTheRunWithStatus0AndTheEnvironmentNamesDriveC) {
 
 TEST_F(Runner, TaloShotDrawsTheLastScreenByDefaultAndRefusesBadInput) {
   write_file(box.root() / "k.keys", "Esc");
-  ASSERT_EQ(run({"--video=headless", opt("--keys=", "k.keys"), opt("--trace=", "t.jsonl"),
-                 opt("--png-dir=", "shots"), opt("--drive-c=", "C")}),
+  ASSERT_EQ(run({"--video=headless", opt("--keys=", "k.keys"), opt("--trace=", "t.jsonl"), opt("--png-dir=", "shots"),
+                 opt("--drive-c=", "C")}),
             0);
   const std::string shot = TALO_SHOT_PATH;
   ASSERT_EQ(std::system((shot + " " + path("t.jsonl") + " " + path("last.png")).c_str()), 0);

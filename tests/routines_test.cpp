@@ -56,7 +56,8 @@ std::string code_only(const std::string& s) {
       out += ' ';
       continue;
     }
-    if (c == 'R' && i + 1 < s.size() && s[i + 1] == '"' && (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
+    if (c == 'R' && i + 1 < s.size() && s[i + 1] == '"' &&
+        (i == 0 || !std::isalnum(static_cast<unsigned char>(s[i - 1])))) {
       const std::size_t open = s.find('(', i + 2);
       const std::string close = ")" + s.substr(i + 2, open - i - 2) + "\"";
       const std::size_t end = s.find(close, open);
@@ -216,8 +217,8 @@ std::vector<Definition> definitions(const std::string& source) {
       if (at_namespace_scope()) {
         statement.push_back(t);
         const std::vector<std::string> st = body_of(statement);
-        static const std::set<std::string> not_variables = {"using", "typedef", "extern", "namespace", "static_assert",
-                                                            "struct", "class", "enum", "union", "friend"};
+        static const std::set<std::string> not_variables = {"using",  "typedef", "extern", "namespace", "static_assert",
+                                                            "struct", "class",   "enum",   "union",     "friend"};
         if (!st.empty() && !not_variables.count(st[0])) {
           // A variable: no ( before its name, or an initialiser in ( ).
           const std::string name = declared_name(st);
@@ -245,7 +246,7 @@ std::string read(const fs::path& p) {
 // ---- The table -------------------------------------------------------------
 
 struct Listed {
-  std::string name;   // as written, perhaps with its namespace
+  std::string name;  // as written, perhaps with its namespace
   std::string file;
   int line;
 };
@@ -303,7 +304,8 @@ TEST(RoutineScanner, WhatCountsAsARoutine) {
     const char* source;
     const char* routines;
   } cases[] = {
-      {"functions in a namespace", "namespace talo {\nint pan(int x) { return 0; }\nvoid b() {}\n}", "talo::pan talo::b"},
+      {"functions in a namespace", "namespace talo {\nint pan(int x) { return 0; }\nvoid b() {}\n}",
+       "talo::pan talo::b"},
       {"the global namespace", "int main() { return 0; }", "main"},
       {"nested and qualified namespaces", "namespace a { namespace b::c { void f() {} } }", "a::b::c::f"},
       {"an unnamed namespace", "namespace t { namespace { int helper() { return 1; } } int used() { return 2; } }",

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<std::uint8_t> from_hex(const std::string& hex) {
   std::vector<std::uint8_t> out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
   return out;
 }
 
@@ -122,9 +123,7 @@ Sandbox::~Sandbox() {
   fs::remove_all(root_, ec);
 }
 
-void Sandbox::install_program(const std::string& name) {
-  fs::create_symlink(TALO_EXE_PATH, cwd() / name);
-}
+void Sandbox::install_program(const std::string& name) { fs::create_symlink(TALO_EXE_PATH, cwd() / name); }
 
 void Sandbox::install_content() { install_content_bytes(built_content()); }
 

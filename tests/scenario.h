@@ -38,9 +38,9 @@ struct Outcome {
   std::string stderr_text;
   std::vector<Event> events;
 
-  std::vector<Screen> screens() const;   // every screen event, in order
-  const Screen& last_screen() const;     // the last screen event
-  Screen end_screen() const;             // the end event's screen
+  std::vector<Screen> screens() const;  // every screen event, in order
+  const Screen& last_screen() const;    // the last screen event
+  Screen end_screen() const;            // the end event's screen
   std::string end_reason() const;
   std::vector<Event> of(const std::string& ev) const;
 };
@@ -57,7 +57,7 @@ class Sandbox {
 
   // The program file (a link to the built TALO.EXE) and content file.
   void install_program(const std::string& name = "TALO.EXE");
-  void install_content();                          // the built VELOR.TXT
+  void install_content();  // the built VELOR.TXT
   void install_content_bytes(const std::string& bytes);
 
   void write(const std::filesystem::path& path, const std::string& bytes);

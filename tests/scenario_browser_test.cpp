@@ -196,18 +196,18 @@ TEST(QuestionBrowser, PagesAndTheKeysThatTurnThem) {
       {"", 0},
       {"Down", 3},
       {"PgDn PgDn", 6},
-      {"Down Up", 0},                       // Page Up on the second page: the first again
+      {"Down Up", 0},  // Page Up on the second page: the first again
       {"Down PgUp", 0},
       {"Down Down Up", 3},
-      {"Up", 0},                            // nothing before the first page
+      {"Up", 0},  // nothing before the first page
       {"PgUp", 0},
-      {"\"P\" \"Q\"", 6},                   // the letters give the same codes
+      {"\"P\" \"Q\"", 6},  // the letters give the same codes
       {"\"Q\" \"Q\" \"H\"", 3},
       {"\"P\" \"I\"", 0},
       {"Left Right 74 75 76 77 78 79 Enter Space Ins \"x\" 0", 0},  // other codes do nothing
       {"Down Left Right 74 76 78 79 Enter", 3},
-      {repeat("Down", 55), 165},            // 56 pages: the last one
-      {repeat("PgDn", 56), 165},            // nothing after it
+      {repeat("Down", 55), 165},  // 56 pages: the last one
+      {repeat("PgDn", 56), 165},  // nothing after it
       {repeat("80", 60), 165},
       {repeat("Down", 55) + "Up", 162},
   };
@@ -223,7 +223,8 @@ TEST(QuestionBrowser, PagesAndTheKeysThatTurnThem) {
 }
 
 TEST(QuestionBrowser, KeysAtTheEndsDrawNothing) {
-  for (const std::string& keys : {std::string("Up"), std::string("PgUp"), repeat("Down", 56), repeat("Down", 55) + "PgDn"}) {
+  for (const std::string& keys :
+       {std::string("Up"), std::string("PgUp"), repeat("Down", 56), repeat("Down", 55) + "PgDn"}) {
     SCOPED_TRACE(keys.substr(0, 30));
     Installed box(browser_content());
     Outcome run = box.run(open_browser + keys);
@@ -245,9 +246,7 @@ TEST(QuestionBrowser, WhereEachLineOfAQuestionLands) {
       {"no mark: options from the bottom up, the correct one light magenta",
        {{'Q', 'a', 'b', correct, 'd'}},
        {{1, 0}, {1, 4}, {1, 3}, {1, 2}, {1, 1}}},
-      {"the correct option at the bottom",
-       {{'Q', correct, 'b', 'c', 'd'}},
-       {{1, 0}, {1, 4}, {1, 3}, {1, 2}, {1, 1}}},
+      {"the correct option at the bottom", {{'Q', correct, 'b', 'c', 'd'}}, {{1, 0}, {1, 4}, {1, 3}, {1, 2}, {1, 1}}},
       {"a 0xFD question: options in file order",
        {{natural, 'a', correct, 'c', 'd'}},
        {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}}},
@@ -345,9 +344,7 @@ namespace {
 
 using inproc::InProcess;
 
-std::string row_text(int row, int col, int n) {
-  return tests::screen_text(col, row, n);
-}
+std::string row_text(int row, int col, int n) { return tests::screen_text(col, row, n); }
 
 void fill_junk() {
   pf::con_attr(0x4E);

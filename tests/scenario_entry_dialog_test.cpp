@@ -58,11 +58,10 @@ TEST(NameEntry, AcceptanceAtTheStartOfAQuiz) {
     int clicks;
   };
   const Case cases[] = {
-      {"", true, 0},         // an empty name: an anonymous quiz
-      {"hhhh", false, 1},    // one to four characters are refused
-      {"hhhhh", true, 0},
-      {"hhhh  ", false, 1},  // trailing blanks do not count
-      {"qqqq ", true, 0},    // the blank turns the last letter into a two-cell form: five
+      {"", true, 0},                             // an empty name: an anonymous quiz
+      {"hhhh", false, 1},                        // one to four characters are refused
+      {"hhhhh", true, 0}, {"hhhh  ", false, 1},  // trailing blanks do not count
+      {"qqqq ", true, 0},                        // the blank turns the last letter into a two-cell form: five
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.keys + "\"");
@@ -94,8 +93,7 @@ TEST(NameEntry, EscCancelsAndTheQuizMenuStays) {
   const Screen before = run.screens().at(static_cast<size_t>(script.at("quiz menu")));
   const Screen after = run.screens().at(static_cast<size_t>(script.at("after")));
   // The dialog's rectangle is back as it was; the quiz menu waits.
-  for (int row = 5; row <= 22; ++row)
-    EXPECT_EQ(after.text(14, row, 38), before.text(14, row, 38)) << row;
+  for (int row = 5; row <= 22; ++row) EXPECT_EQ(after.text(14, row, 38), before.text(14, row, 38)) << row;
   EXPECT_FALSE(after.cursor_visible);
 }
 

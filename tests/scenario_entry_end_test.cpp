@@ -128,9 +128,9 @@ TEST(EndDialog, AShortNameOrEscStoresNothing) {
     int clicks;
   };
   const Case cases[] = {
-      {"", 1},        // Enter on the empty field: refused, then Esc
-      {"hhhh", 1},    // four characters and Enter: refused, then Esc
-      {"hhhhh", 0},   // five characters, then Esc: nothing, the quiz is closed all the same
+      {"", 1},       // Enter on the empty field: refused, then Esc
+      {"hhhh", 1},   // four characters and Enter: refused, then Esc
+      {"hhhhh", 0},  // five characters, then Esc: nothing, the quiz is closed all the same
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -33,9 +33,7 @@ inline std::string presets() {
   return stored("300  M3", "Sara M") + stored("760 Z 2", "Ali R") + stored("0   Z 0", "Mina K");
 }
 
-inline std::string help_line(int n) {
-  return quizfx::padded("HELP LINE " + std::to_string(n + 1), 60);
-}
+inline std::string help_line(int n) { return quizfx::padded("HELP LINE " + std::to_string(n + 1), 60); }
 
 // The quiz fixture's questions and stage texts, help lines (the last keeps
 // its frame check marks) and the presets above.

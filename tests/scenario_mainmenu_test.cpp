@@ -134,17 +134,17 @@ TEST(MainMenu, HighlightMoves) {
     int entry;
   };
   const Case cases[] = {
-      {"Up", 4},                     // wraps from the first to the last
-      {"Up Down", 0},                // and back
+      {"Up", 4},       // wraps from the first to the last
+      {"Up Down", 0},  // and back
       {"Down Down Down Down Down", 0},
-      {"Down Down Down PgUp", 0},    // Page Up goes straight to the first
-      {"Down PgDn", 4},              // Page Down straight to the last
+      {"Down Down Down PgUp", 0},  // Page Up goes straight to the first
+      {"Down PgDn", 4},            // Page Down straight to the last
       {"PgDn Down", 0},
-      {"\"P\" \"P\"", 2},            // the letters give the arrows' codes
-      {"\"Q\"", 4},                  // Q acts as Page Down
+      {"\"P\" \"P\"", 2},  // the letters give the arrows' codes
+      {"\"Q\"", 4},        // Q acts as Page Down
       {"\"H\"", 4},
-      {"0 0 0", 0},                  // the 0 before an extended key does nothing
-      {"Left Esc", 0},               // Left chooses (the guide), the highlight stays
+      {"0 0 0", 0},                          // the 0 before an extended key does nothing
+      {"Left Esc", 0},                       // Left chooses (the guide), the highlight stays
       {"Down Down Down Enter Esc Down", 4},  // after the quiz menu the highlight is on entry 3
       // After each screen the menu's cursor is back on the entry that
       // opened it: the guide, the subject grid (moved in it first), the

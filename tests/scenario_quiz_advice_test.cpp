@@ -85,12 +85,9 @@ TEST(StudyAdvice, LayoutsByTheNumberOfMarkedSubjects) {
     for (int k = 1; k <= n; ++k) {
       const int subject = c.subjects[static_cast<size_t>(k - 1)];
       const int row = c.layout.heading + 1 + k;
-      if (subject == 0 || subject == 2)
-        expect_name(s, subject, col - 1, row);
-      else if (row < 16)
-        expect_name(s, subject, col, row);
-      else
-        expect_name(s, subject, 14, row - 7);
+      if (subject == 0 || subject == 2) expect_name(s, subject, col - 1, row);
+      else if (row < 16) expect_name(s, subject, col, row);
+      else expect_name(s, subject, 14, row - 7);
     }
     // The advice's key ends the run (stage 1, no end dialog).
     expect_same_screen(run.at(script, "main menu"), run.at(script, "main menu after"));

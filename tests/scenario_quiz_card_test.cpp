@@ -74,10 +74,8 @@ TEST(QuizCard, IntroPopupUntilAKey) {
   // The popup waits at the first key read of the run (the name entry, when
   // there is one, comes before it).
   const int first = script.at("name entry");
-  const Screen& s = run.screens.at(static_cast<size_t>(run.screens.at(static_cast<size_t>(first)).at(15, 7) ==
-                                                                   attr(15, 5)
-                                                               ? first
-                                                               : first + 1));
+  const Screen& s = run.screens.at(
+      static_cast<size_t>(run.screens.at(static_cast<size_t>(first)).at(15, 7) == attr(15, 5) ? first : first + 1));
   EXPECT_EQ(s.ch(15, 7), 0xC9);
   EXPECT_EQ(s.ch(52, 17), 0xBC);
   EXPECT_EQ(s.at(15, 7), attr(15, 5));
@@ -114,8 +112,8 @@ TEST(QuizCard, TheFirstMarkedLineIsTheAnswer) {
     bool right;
   };
   const Case cases[] = {
-      {{3}, 3, true},  {{3}, 1, false},    {{2, 4}, 2, true}, {{2, 4}, 4, false},
-      {{}, 1, false},  {{}, 4, false},     {{0}, 1, false},   {{0, 1}, 1, false},
+      {{3}, 3, true}, {{3}, 1, false}, {{2, 4}, 2, true}, {{2, 4}, 4, false},
+      {{}, 1, false}, {{}, 4, false},  {{0}, 1, false},   {{0, 1}, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "digit " << c.digit << ", " << c.marks.size() << " marks");

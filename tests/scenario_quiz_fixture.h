@@ -42,8 +42,8 @@ inline std::string question_line(int q) { return padded("QUESTION " + std::to_st
 // Option lines carry a letter 'a'..'d' and the bank number; the correct one
 // begins with 0xFF.
 inline std::string option_line(int q, int option, bool correct) {
-  std::string text = std::string(correct ? "\xFF" : "-") + "option " + char('a' + option - 1) + " of " +
-                     std::to_string(q + 1);
+  std::string text =
+      std::string(correct ? "\xFF" : "-") + "option " + char('a' + option - 1) + " of " + std::to_string(q + 1);
   return padded(text, question_line_bytes);
 }
 

@@ -65,13 +65,10 @@ TEST(QuizMenu, HighlightMovesAndWraps) {
     int item;
   };
   const Case cases[] = {
-      {"", 0},
-      {"Down", 1},
-      {"Down Down Down", 0},  // from the third back to the first
-      {"Up", 2},              // from the first to the third
-      {"Up Up", 1},
-      {"Right", 0},           // Right does nothing
-      {"\"P\"", 1},           // the letter P gives Down's code
+      {"", 0},      {"Down", 1},  {"Down Down Down", 0},  // from the third back to the first
+      {"Up", 2},                                          // from the first to the third
+      {"Up Up", 1}, {"Right", 0},                         // Right does nothing
+      {"\"P\"", 1},                                       // the letter P gives Down's code
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -95,8 +92,14 @@ TEST(QuizMenu, MovedCaptionsAreRedrawnInTheirColours) {
 TEST(QuizMenu, EscPutsBackTheMainMenuOnItsQuizItem) {
   Installed box(quiz_content());
   Script script;
-  script.keys("Down Down Down").mark("main menu").key("Enter").key("Down").key("Esc").mark("back").key("Down").mark(
-      "moved");
+  script.keys("Down Down Down")
+      .mark("main menu")
+      .key("Enter")
+      .key("Down")
+      .key("Esc")
+      .mark("back")
+      .key("Down")
+      .mark("moved");
   QuizRun run = run_quiz(box, script);
   expect_same_screen(run.at(script, "main menu"), run.at(script, "back"));
   // The main menu goes on from its quiz item: Down reaches the exit item.

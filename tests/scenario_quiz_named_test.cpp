@@ -66,9 +66,9 @@ TEST(NamedQuiz, WholeRunEndsWithTheDialogForAKnownNameAndTheFinalRecord) {
 TEST(NamedQuiz, AnonymousResultStoredFromTheEndDialog) {
   struct Case {
     const char* where;
-    int last_card;   // from 0: the run is left at this card with Esc, or -1 for the whole run
+    int last_card;  // from 0: the run is left at this card with Esc, or -1 for the whole run
     std::string record;
-    int curtains;    // a quiz that reached its end closes once more after the store path
+    int curtains;  // a quiz that reached its end closes once more after the store path
   };
   const Case cases[] = {
       {"Esc in stage 3", 48, progress("2", true, "480"), 1},

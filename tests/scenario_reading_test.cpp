@@ -199,13 +199,13 @@ TEST(Guide, PagesArrowsAndKeys) {
       {"", 0},
       {"Down", 1},
       {"Down Down", 2},
-      {"Down Down Down", 2},           // no page after the last
-      {"Up", 0},                       // none before the first
+      {"Down Down Down", 2},  // no page after the last
+      {"Up", 0},              // none before the first
       {"PgUp", 0},
-      {"PgDn", 1},                     // the page keys turn one page
+      {"PgDn", 1},  // the page keys turn one page
       {"PgDn PgDn PgUp", 1},
       {"Down Up", 0},
-      {"\"P\" \"Q\"", 2},              // the letters give the same codes
+      {"\"P\" \"Q\"", 2},  // the letters give the same codes
       {"Down \"H\"", 0},
       {"Down Enter Left Right Ins Del Space \"x\" 0", 1},  // other keys are ignored
   };
@@ -319,26 +319,26 @@ TEST(SubjectGrid, HighlightMoves) {
   };
   const Case cases[] = {
       {"", 0},
-      {"Up", 6},                         // wraps within the column
+      {"Up", 6},  // wraps within the column
       {"Up Down", 0},
       {"Down Down Down Down Down Down", 6},
       {"Down Down Down Down Down Down Down", 0},
-      {"Left PgDn Down", 7},             // Down on 13 wraps to 7
+      {"Left PgDn Down", 7},  // Down on 13 wraps to 7
       {"Left Up", 13},
-      {"Down Down Down PgUp", 0},        // Page Up: to the top of the column...
-      {"Down Down Down PgUp PgUp", 6},   // ...and at the top to the bottom
-      {"Left Down Down PgDn", 13},       // Page Down from 9 to the bottom...
-      {"Left Down Down PgDn PgDn", 7},   // ...and at the bottom to the top
+      {"Down Down Down PgUp", 0},       // Page Up: to the top of the column...
+      {"Down Down Down PgUp PgUp", 6},  // ...and at the top to the bottom
+      {"Left Down Down PgDn", 13},      // Page Down from 9 to the bottom...
+      {"Left Down Down PgDn PgDn", 7},  // ...and at the bottom to the top
       {"PgDn", 6},
-      {"Down Down Left", 9},             // Left and Right: the other column
+      {"Down Down Left", 9},  // Left and Right: the other column
       {"Down Down Left Left", 2},
       {"Down Down Right", 9},
       {"Down Down Right Left", 2},
-      {"Down Down Down Down", 4},        // entry 4 in its own highlight colours
-      {"Down Down Down Down Down", 5},   // and back in its own normal ones
+      {"Down Down Down Down", 4},       // entry 4 in its own highlight colours
+      {"Down Down Down Down Down", 5},  // and back in its own normal ones
       {"Left PgDn", 13},
       {"Left PgDn Up", 12},
-      {"\"P\" \"M\"", 8},                // the letters give the same codes
+      {"\"P\" \"M\"", 8},  // the letters give the same codes
       {"\"K\" \"Q\" \"I\"", 7},
       {"\"H\"", 6},
       {"Ins Del Space \"a\" 0 74 76 78 79", 0},  // other codes are ignored
@@ -419,18 +419,18 @@ TEST(SubjectViewer, PagingThroughTheSubjects) {
   };
   const Case cases[] = {
       {"Enter", 0},
-      {"Enter Up", 0},                    // nothing before subject 0
+      {"Enter Up", 0},  // nothing before subject 0
       {"Enter PgUp", 0},
       {"Enter Down", 1},
-      {"Enter PgDn PgDn", 2},             // the page keys turn one page
+      {"Enter PgDn PgDn", 2},  // the page keys turn one page
       {"Enter Down Down PgUp", 1},
       {"Down Down Down Down Down Enter Down Down", 7},
       {"Left Up Enter", 13},
-      {"Left Up Enter Down", 13},         // nothing after subject 13
+      {"Left Up Enter Down", 13},  // nothing after subject 13
       {"Left Up Enter PgDn", 13},
       {"Left Up Enter Up", 12},
       {"Down Down Down Down Enter", 4},
-      {"Enter \"P\" \"Q\" \"H\"", 1},     // the letters give the same codes
+      {"Enter \"P\" \"Q\" \"H\"", 1},                   // the letters give the same codes
       {"Enter Enter Left Right Ins Space \"x\" 0", 0},  // other keys are ignored
   };
   const std::string file = reading_content();
@@ -519,8 +519,7 @@ constexpr Sweep sweep_cycle[] = {{6, 50}, {10, 25}, {6, 50}, {80, 5}};
 
 // Grid, browser, grid, browser, grid: five closings in a row, the cycle
 // shared by both screens.
-constexpr const char* five_closings =
-    "Down Enter Esc  Down Enter Esc  Up Enter Esc  Down Enter Esc  Up Enter Esc";
+constexpr const char* five_closings = "Down Enter Esc  Down Enter Esc  Up Enter Esc  Down Enter Esc  Up Enter Esc";
 
 }  // namespace
 
@@ -556,10 +555,10 @@ TEST(Curtain, SweepsPutBackWholeStripsInTheirOrder) {
   // The expected restored strips (k = column - 9) after step j of a sweep.
   auto restored = [](int sweep, int j, int k) {
     switch (sweep) {
-      case 0: return k <= j;                           // left to right
-      case 1: return k >= 24 - j && k <= 25 + j;       // from the middle outwards
-      case 2: return k >= 49 - j;                      // right to left
-      default: return k % 5 <= j;                      // stepping
+      case 0: return k <= j;                      // left to right
+      case 1: return k >= 24 - j && k <= 25 + j;  // from the middle outwards
+      case 2: return k >= 49 - j;                 // right to left
+      default: return k % 5 <= j;                 // stepping
     }
   };
 

@@ -168,13 +168,11 @@ TEST_F(Register, RecordBytesPassFlagAndModeLetter) {
     const char* written;  // written bytes 0..6
   };
   const Case cases[] = {
-      {14, 3, 120, "120  M3"},   // below 3 x 210
-      {14, 3, 630, "630 ZM3"},   // the pass mark itself
-      {14, 3, 629, "629  M3"},
-      {14, 0, 0, "0   ZM0"},     // nothing completed: the mark is 0
-      {16, 2, 760, "760 Z 2"},   // mode 2: 2 x 380
-      {16, 2, 759, "759   2"},
-      {16, 7, 3360, "3360Z 7"},  // every answer right at the first attempt
+      {14, 3, 120, "120  M3"},                            // below 3 x 210
+      {14, 3, 630, "630 ZM3"},                            // the pass mark itself
+      {14, 3, 629, "629  M3"}, {14, 0, 0, "0   ZM0"},     // nothing completed: the mark is 0
+      {16, 2, 760, "760 Z 2"},                            // mode 2: 2 x 380
+      {16, 2, 759, "759   2"}, {16, 7, 3360, "3360Z 7"},  // every answer right at the first attempt
       {14, 1, -15, "-15  M1"},
   };
   for (const Case& test_case : cases) {
@@ -413,15 +411,15 @@ TEST_F(Register, KilledInTheMiddleOfAnAppend) {
 
 TEST_F(Register, StorePathOfTheEndDialog) {
   struct Case {
-    const char* jos;      // the editor text, logical order
-    bool accepted;        // the name entry accepted it (name_avval set)
+    const char* jos;  // the editor text, logical order
+    bool accepted;    // the name entry accepted it (name_avval set)
     bool stored;
     int bazga;
   };
   const Case cases[] = {
-      {"Nasim  ", true, true, 1},   // trailing blanks are cut: 5 characters
+      {"Nasim  ", true, true, 1},    // trailing blanks are cut: 5 characters
       {"Nasi   ", false, false, 0},  // 4 characters
-      {"Nasim", false, false, 1},   // left with Esc: nothing written, the quiz closed all the same
+      {"Nasim", false, false, 1},    // left with Esc: nothing written, the quiz closed all the same
   };
   for (const Case& test_case : cases) {
     SCOPED_TRACE(test_case.jos);

@@ -29,11 +29,9 @@ TEST(QuizRecord, WrittenOnceThenRewrittenAtEachBoundary) {
     const char* progress;  // the record's written bytes 0..6 afterwards; "" for none
   };
   const Case cases[] = {
-      {23, ""},          // stage 1 not completed: nothing
-      {24, "240 ZM1"},   // the first card of stage 2 writes the whole record
-      {48, "480 ZM2"},
-      {144, "1440ZM6"},
-      {168, "1680ZM7"},  // the closing call after the last question
+      {23, ""},                                             // stage 1 not completed: nothing
+      {24, "240 ZM1"},                                      // the first card of stage 2 writes the whole record
+      {48, "480 ZM2"}, {144, "1440ZM6"}, {168, "1680ZM7"},  // the closing call after the last question
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cards);

@@ -168,7 +168,7 @@ TEST(ResultsScreen, ContinuesAMode2Quiz) {
 
 TEST(ResultsScreen, InsertBelowAndAtThePassMark) {
   struct Case {
-    int line;             // 1-based
+    int line;  // 1-based
     bool notice;
   };
   // Line 1: mode 1, 3 stages, 300 < 630; line 2: mode 2, 2 stages, 760 =

@@ -35,9 +35,9 @@ struct Result {
 Result run_tool(const scenario::Sandbox& box, const std::string& args, const std::string& env = "") {
   const fs::path out = box.cwd() / "out.txt", err = box.cwd() / "err.txt";
   const std::string home = (box.cwd() / "home").string();
-  const std::string command = "env HOME='" + home + "' XDG_DATA_HOME= XDG_CONFIG_HOME= TALO_CONFIG= TALO_DRIVE_C= " +
-                              env + " timeout 20 " + tool().string() + " " + args + " >" + out.string() + " 2>" +
-                              err.string() + " </dev/null";
+  const std::string command = "env HOME='" + home +
+                              "' XDG_DATA_HOME= XDG_CONFIG_HOME= TALO_CONFIG= TALO_DRIVE_C= " + env + " timeout 20 " +
+                              tool().string() + " " + args + " >" + out.string() + " 2>" + err.string() + " </dev/null";
   const int raw = std::system(command.c_str());
   Result r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -96,10 +96,8 @@ TEST(RegisterTool, VerdictsOnlyForFinishedQuizzes) {
   } cases[] = {
       {"215  M1", "sequential,1,215,210,no,in progress"},  // above the mark of one stage: not "passed"
       {"1470ZM7", "sequential,7,1470,1470,yes,passed"},    // exactly the mark
-      {"1469 M7", "sequential,7,1469,1470,yes,not passed"},
-      {"2660Z 7", "by subject,7,2660,2660,yes,passed"},
-      {"2000  7", "by subject,7,2000,2660,yes,not passed"},
-      {"760 Z 2", "by subject,2,760,760,no,in progress"},
+      {"1469 M7", "sequential,7,1469,1470,yes,not passed"}, {"2660Z 7", "by subject,7,2660,2660,yes,passed"},
+      {"2000  7", "by subject,7,2000,2660,yes,not passed"}, {"760 Z 2", "by subject,2,760,760,no,in progress"},
       {"0     0", "by subject,0,0,0,no,in progress"},
   };
   scenario::Sandbox box;
@@ -108,8 +106,8 @@ TEST(RegisterTool, VerdictsOnlyForFinishedQuizzes) {
     box.write(file, stored(c.progress, "\xA7\x93\xA4\x92"));
     const Result r = run_tool(box, "--csv --no-bom --lang=en " + file.string());
     EXPECT_EQ(r.status, 0) << c.progress;
-    EXPECT_EQ(r.out, std::string("record,name,order,stages done,score,pass mark,finished,verdict\r\n1,سارا,") + c.row +
-                         "\r\n")
+    EXPECT_EQ(r.out,
+              std::string("record,name,order,stages done,score,pass mark,finished,verdict\r\n1,سارا,") + c.row + "\r\n")
         << c.progress;
   }
 }
@@ -180,11 +178,10 @@ TEST(RegisterTool, SeveralFilesInTheOrderGivenWithAColumnForEach) {
   box.write(b, stored("95    4", "\xAD\xAE\x8F") + stored("0   Z 0", "\x92\x92\x92\x92\x92"));
   const Result r = run_tool(box, "--csv --no-bom --lang=en " + b.string() + " " + a.string());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "file,record,name,order,stages done,score,pass mark,finished,verdict\r\n" + b.string() +
-                ",1,ضض,by subject,4,95,1520,no,in progress\r\n" + b.string() +
-                ",2,ااااا,by subject,0,0,0,no,in progress\r\n" + a.string() +
-                ",1,سارا,sequential,7,1520,1470,yes,passed\r\n");
+  EXPECT_EQ(r.out, "file,record,name,order,stages done,score,pass mark,finished,verdict\r\n" + b.string() +
+                       ",1,ضض,by subject,4,95,1520,no,in progress\r\n" + b.string() +
+                       ",2,ااااا,by subject,0,0,0,no,in progress\r\n" + a.string() +
+                       ",1,سارا,sequential,7,1520,1470,yes,passed\r\n");
 }
 
 TEST(RegisterTool, CsvQuotesFieldsAsRfc4180Says) {
@@ -304,7 +301,8 @@ TEST(RegisterTool, HostileRecordBytesComeOutVisible) {
     for (std::size_t i = 0; i < r.out.size(); ++i) {
       const auto b = static_cast<unsigned char>(r.out[i]);
       if (b == '\n') ++lines;
-      EXPECT_TRUE(b >= 0x20 || b == '\n' || (b == '\r' && r.out[i + 1] == '\n')) << mode << "byte " << int(b) << " at " << i;
+      EXPECT_TRUE(b >= 0x20 || b == '\n' || (b == '\r' && r.out[i + 1] == '\n'))
+          << mode << "byte " << int(b) << " at " << i;
       EXPECT_NE(b, 0x7F);
     }
     EXPECT_EQ(lines, 7u) << r.out;

@@ -9,11 +9,11 @@
 #include "tests/scenario_support.h"
 #include "texts/app.h"
 
+using scenario::acceptable_content;
+using scenario::Installed;
 using scenario::Outcome;
 using scenario::Sandbox;
 using scenario::Screen;
-using scenario::acceptable_content;
-using scenario::Installed;
 namespace fs = std::filesystem;
 
 namespace {

@@ -104,12 +104,24 @@ TEST(EditorModel, TypesAsTheEditorDoes) {
     const char* keys;
     const char* text;
   } cases[] = {
-      {"q ", "AE 8F 20"},        {"gh", "EE"},          {"gH", "EF 93"},
-      {"qy", "AD E6"},           {"Qy", "AE 8F E5"},    {"d ", "FE 20"},
-      {"qd ", "AD FC 20"},       {"Yd ", "E7 FE 20"},   {"e ", "99 8E 20"},
-      {"r ", "EB 20"},           {"h ", "92 20"},       {" q", "AD"},
-      {"q  ", "AE 8F 20 20"},    {"Q", "AE 8F"},        {"S", "A8 8F"},
-      {"'i ", "91 F9 20"},       {"x ", "94 20"},       {"4 ", "AF 20"},
+      {"q ", "AE 8F 20"},
+      {"gh", "EE"},
+      {"gH", "EF 93"},
+      {"qy", "AD E6"},
+      {"Qy", "AE 8F E5"},
+      {"d ", "FE 20"},
+      {"qd ", "AD FC 20"},
+      {"Yd ", "E7 FE 20"},
+      {"e ", "99 8E 20"},
+      {"r ", "EB 20"},
+      {"h ", "92 20"},
+      {" q", "AD"},
+      {"q  ", "AE 8F 20 20"},
+      {"Q", "AE 8F"},
+      {"S", "A8 8F"},
+      {"'i ", "91 F9 20"},
+      {"x ", "94 20"},
+      {"4 ", "AF 20"},
       // 18 bytes, then a final form with its tail and a blank: the blank is lost.
       {"aaaaaaaaaaaaaaaaaq ", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 AE 8F"},
       {"aaaaaaaaaaaaaaaaaaaa", "A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9 A9"},
@@ -120,15 +132,41 @@ TEST(EditorModel, TypesAsTheEditorDoes) {
 // The editor key of each letter (the joining key where there are two).
 char key_of(char32_t letter) {
   switch (letter) {
-    case U'ض': return 'q'; case U'ص': return 'w'; case U'ث': return 'e'; case U'ق': return 'r';
-    case U'ف': return 't'; case U'غ': return 'y'; case U'ع': return 'u'; case U'ه': return 'i';
-    case U'خ': return 'o'; case U'ح': return 'p'; case U'ج': return '['; case U'چ': return '/';
-    case U'ش': return 'a'; case U'س': return 's'; case U'ی': return 'd'; case U'ب': return 'f';
-    case U'ل': return 'g'; case U'ا': return 'h'; case U'ت': return 'j'; case U'ن': return 'k';
-    case U'م': return 'l'; case U'ک': return ';'; case U'گ': return 'z'; case U'ظ': return '\'';
-    case U'ز': return 'c'; case U'ر': return 'v'; case U'ذ': return '6'; case U'د': return '5';
-    case U'پ': return 'n'; case U'و': return ','; case U'ژ': return 'm'; case U'آ': return '3';
-    case U'ء': return '.'; case U'ؤ': return '}'; case U'ئ': return ']';  // ئ at a word end
+    case U'ض': return 'q';
+    case U'ص': return 'w';
+    case U'ث': return 'e';
+    case U'ق': return 'r';
+    case U'ف': return 't';
+    case U'غ': return 'y';
+    case U'ع': return 'u';
+    case U'ه': return 'i';
+    case U'خ': return 'o';
+    case U'ح': return 'p';
+    case U'ج': return '[';
+    case U'چ': return '/';
+    case U'ش': return 'a';
+    case U'س': return 's';
+    case U'ی': return 'd';
+    case U'ب': return 'f';
+    case U'ل': return 'g';
+    case U'ا': return 'h';
+    case U'ت': return 'j';
+    case U'ن': return 'k';
+    case U'م': return 'l';
+    case U'ک': return ';';
+    case U'گ': return 'z';
+    case U'ظ': return '\'';
+    case U'ز': return 'c';
+    case U'ر': return 'v';
+    case U'ذ': return '6';
+    case U'د': return '5';
+    case U'پ': return 'n';
+    case U'و': return ',';
+    case U'ژ': return 'm';
+    case U'آ': return '3';
+    case U'ء': return '.';
+    case U'ؤ': return '}';
+    case U'ئ': return ']';  // ئ at a word end
     case U' ': return ' ';
     default: return 0;
   }
@@ -141,32 +179,175 @@ char key_of(char32_t letter) {
 TEST(EditorModel, ConverterShapesLikeTypedWords) {
   const char* words[] = {
       // ض ص ث ق ف
-      "ضرب", "فضا", "حوض", "مریض", "صبح", "قصه", "رقص", "خاص", "ثابت", "مثلث", "اثر", "ث",
-      "قمر", "عمیق", "افق", "نقشه", "ق", "فضا", "کف", "برف", "صاف", "ف",
+      "ضرب",
+      "فضا",
+      "حوض",
+      "مریض",
+      "صبح",
+      "قصه",
+      "رقص",
+      "خاص",
+      "ثابت",
+      "مثلث",
+      "اثر",
+      "ث",
+      "قمر",
+      "عمیق",
+      "افق",
+      "نقشه",
+      "ق",
+      "فضا",
+      "کف",
+      "برف",
+      "صاف",
+      "ف",
       // غ ع ه: four forms each
-      "غرب", "مغز", "تیغ", "باغ", "غ", "دغدغه", "عدد", "معلم", "شمع", "شروع", "ع", "بعد",
-      "هوا", "مهر", "ماه", "کوه", "به", "سه", "ه", "هفته", "شهر", "ظهر", "حافظ", "نظم",
+      "غرب",
+      "مغز",
+      "تیغ",
+      "باغ",
+      "غ",
+      "دغدغه",
+      "عدد",
+      "معلم",
+      "شمع",
+      "شروع",
+      "ع",
+      "بعد",
+      "هوا",
+      "مهر",
+      "ماه",
+      "کوه",
+      "به",
+      "سه",
+      "ه",
+      "هفته",
+      "شهر",
+      "ظهر",
+      "حافظ",
+      "نظم",
       // خ ح ج چ
-      "خورشید", "سرخ", "تاریخ", "یخ", "حجم", "روح", "محور", "جو", "کج", "برج", "موج", "ج",
-      "چرخ", "پیچ", "کوچک", "هیچ", "چ", "ح", "خ",
+      "خورشید",
+      "سرخ",
+      "تاریخ",
+      "یخ",
+      "حجم",
+      "روح",
+      "محور",
+      "جو",
+      "کج",
+      "برج",
+      "موج",
+      "ج",
+      "چرخ",
+      "پیچ",
+      "کوچک",
+      "هیچ",
+      "چ",
+      "ح",
+      "خ",
       // ش س
-      "شب", "آتش", "کهکشان", "آتشفشان", "ش", "سیاره", "ستاره", "درس", "شمس", "فانوس", "س",
+      "شب",
+      "آتش",
+      "کهکشان",
+      "آتشفشان",
+      "ش",
+      "سیاره",
+      "ستاره",
+      "درس",
+      "شمس",
+      "فانوس",
+      "س",
       // ی
-      "یک", "سیب", "کی", "ماهی", "نی", "زمین", "بی", "ی", "پایین", "روی", "هستی", "دریایی",
-      "میلیون", "یی",
+      "یک",
+      "سیب",
+      "کی",
+      "ماهی",
+      "نی",
+      "زمین",
+      "بی",
+      "ی",
+      "پایین",
+      "روی",
+      "هستی",
+      "دریایی",
+      "میلیون",
+      "یی",
       // ب پ ت ک گ
-      "باد", "ابر", "آب", "کتاب", "لب", "سبب", "ب", "پر", "توپ", "سپید", "چپ", "پ", "تب",
-      "ست", "دست", "تاریک", "اتم", "ت", "یک", "خاک", "مکان", "ک", "گل", "رنگ", "بزرگ",
-      "سگ", "بزرگترین", "گ",
+      "باد",
+      "ابر",
+      "آب",
+      "کتاب",
+      "لب",
+      "سبب",
+      "ب",
+      "پر",
+      "توپ",
+      "سپید",
+      "چپ",
+      "پ",
+      "تب",
+      "ست",
+      "دست",
+      "تاریک",
+      "اتم",
+      "ت",
+      "یک",
+      "خاک",
+      "مکان",
+      "ک",
+      "گل",
+      "رنگ",
+      "بزرگ",
+      "سگ",
+      "بزرگترین",
+      "گ",
       // ل م ن and the lam-alef
-      "سال", "قلب", "فلز", "لاله", "کلاس", "بلا", "لا", "ال", "ل", "کم", "مدام", "علم",
-      "نام", "م", "نور", "زمان", "من", "سنگ", "این", "ن", "سلام", "فلات", "علامت",
+      "سال",
+      "قلب",
+      "فلز",
+      "لاله",
+      "کلاس",
+      "بلا",
+      "لا",
+      "ال",
+      "ل",
+      "کم",
+      "مدام",
+      "علم",
+      "نام",
+      "م",
+      "نور",
+      "زمان",
+      "من",
+      "سنگ",
+      "این",
+      "ن",
+      "سلام",
+      "فلات",
+      "علامت",
       // the letters that never join
-      "آسمان", "دود", "ذره", "روز", "ژاله", "وزن", "گذر", "مژده", "مؤمن", "ا", "آ", "و",
-      "دارای", "سوا", "زرد",
+      "آسمان",
+      "دود",
+      "ذره",
+      "روز",
+      "ژاله",
+      "وزن",
+      "گذر",
+      "مژده",
+      "مؤمن",
+      "ا",
+      "آ",
+      "و",
+      "دارای",
+      "سوا",
+      "زرد",
       // sentences
-      "خورشید یک ستاره است", "ماه به دور زمین می گردد", "کهکشان راه شیری",
-      "نور ستارگان دور", "مشتری بزرگترین سیاره است",
+      "خورشید یک ستاره است",
+      "ماه به دور زمین می گردد",
+      "کهکشان راه شیری",
+      "نور ستارگان دور",
+      "مشتری بزرگترین سیاره است",
   };
   for (const char* w : words) {
     std::string error;
@@ -205,35 +386,91 @@ TEST(Shape, LetterForms) {
     const char* bytes;
   } cases[] = {
       // Two-cell letters: the joining byte and tail 8E, or the final byte and tail 8F.
-      {"ب", "96 8E"}, {"بب", "96 96 8E"}, {"پ", "ED 8E"}, {"ت", "98 8E"}, {"ث", "99 8E"},
-      {"ف", "E9 8E"}, {"ک", "EC 8E"}, {"گ", "97 8E"}, {"س", "A8 8F"}, {"سس", "A7 A8 8F"},
-      {"ش", "AA 8F"}, {"ص", "AC 8F"}, {"ض", "AE 8F"}, {"بسب", "96 A7 96 8E"},
+      {"ب", "96 8E"},
+      {"بب", "96 96 8E"},
+      {"پ", "ED 8E"},
+      {"ت", "98 8E"},
+      {"ث", "99 8E"},
+      {"ف", "E9 8E"},
+      {"ک", "EC 8E"},
+      {"گ", "97 8E"},
+      {"س", "A8 8F"},
+      {"سس", "A7 A8 8F"},
+      {"ش", "AA 8F"},
+      {"ص", "AC 8F"},
+      {"ض", "AE 8F"},
+      {"بسب", "96 A7 96 8E"},
       // Final bytes.
-      {"ج", "9B"}, {"جج", "9A 9B"}, {"چ", "9D"}, {"ح", "9F"}, {"خ", "A1"}, {"ق", "EB"},
-      {"ل", "F0"}, {"م", "F2"}, {"ن", "F4"}, {"نم", "F3 F2"},
+      {"ج", "9B"},
+      {"جج", "9A 9B"},
+      {"چ", "9D"},
+      {"ح", "9F"},
+      {"خ", "A1"},
+      {"ق", "EB"},
+      {"ل", "F0"},
+      {"م", "F2"},
+      {"ن", "F4"},
+      {"نم", "F3 F2"},
       // Four forms: start, middle, alone, end; after ظ and after a non-joiner
       // the start and alone forms.
-      {"عب", "E1 96 8E"}, {"بعب", "96 E2 96 8E"}, {"ع", "E3"}, {"بع", "96 E4"},
-      {"غب", "E5 96 8E"}, {"بغب", "96 E6 96 8E"}, {"غ", "E7"}, {"بغ", "96 E8"},
-      {"هب", "F7 96 8E"}, {"بهب", "96 F8 96 8E"}, {"ه", "F9"}, {"به", "96 FA"},
-      {"ظه", "91 F9"}, {"ظهر", "91 F7 A4"}, {"ده", "A3 F9"}, {"طه", "94 FA"},
+      {"عب", "E1 96 8E"},
+      {"بعب", "96 E2 96 8E"},
+      {"ع", "E3"},
+      {"بع", "96 E4"},
+      {"غب", "E5 96 8E"},
+      {"بغب", "96 E6 96 8E"},
+      {"غ", "E7"},
+      {"بغ", "96 E8"},
+      {"هب", "F7 96 8E"},
+      {"بهب", "96 F8 96 8E"},
+      {"ه", "F9"},
+      {"به", "96 FA"},
+      {"ظه", "91 F9"},
+      {"ظهر", "91 F7 A4"},
+      {"ده", "A3 F9"},
+      {"طه", "94 FA"},
       // ی
-      {"یب", "FB 96 8E"}, {"بی", "96 FC"}, {"ی", "FE"}, {"دی", "A3 FE"}, {"ظی", "91 FE"},
-      {"طی", "94 FC"}, {"یی", "FB FC"},
+      {"یب", "FB 96 8E"},
+      {"بی", "96 FC"},
+      {"ی", "FE"},
+      {"دی", "A3 FE"},
+      {"ظی", "91 FE"},
+      {"طی", "94 FC"},
+      {"یی", "FB FC"},
       // ئ, ط, ظ
-      {"ئب", "AF 96 8E"}, {"بئ", "96 95"}, {"ئ", "95"}, {"ط", "94"}, {"بط", "96 94"},
-      {"ظ", "91"}, {"بظ", "96 91"},
+      {"ئب", "AF 96 8E"},
+      {"بئ", "96 95"},
+      {"ئ", "95"},
+      {"ط", "94"},
+      {"بط", "96 94"},
+      {"ظ", "91"},
+      {"بظ", "96 91"},
       // ا and لا
-      {"ا", "92"}, {"با", "96 93"}, {"دا", "A3 92"}, {"ظا", "91 92"}, {"لا", "EE"},
-      {"بلا", "96 EE"}, {"لاب", "EE 96 8E"}, {"ال", "92 F0"},
+      {"ا", "92"},
+      {"با", "96 93"},
+      {"دا", "A3 92"},
+      {"ظا", "91 92"},
+      {"لا", "EE"},
+      {"بلا", "96 EE"},
+      {"لاب", "EE 96 8E"},
+      {"ال", "92 F0"},
       // letters that never join
-      {"بآ", "96 E0"}, {"بد", "96 A3"}, {"بذ", "96 A2"}, {"بر", "96 A4"}, {"بز", "96 A6"},
-      {"بژ", "96 8C"}, {"بو", "96 F5"}, {"بؤ", "96 F6"}, {"دب", "A3 96 8E"},
-      {"ء", "A5"}, {"بء", "96 8E A5"},
+      {"بآ", "96 E0"},
+      {"بد", "96 A3"},
+      {"بذ", "96 A2"},
+      {"بر", "96 A4"},
+      {"بز", "96 A6"},
+      {"بژ", "96 8C"},
+      {"بو", "96 F5"},
+      {"بؤ", "96 F6"},
+      {"دب", "A3 96 8E"},
+      {"ء", "A5"},
+      {"بء", "96 8E A5"},
       // the kashida joins on both sides
       {"بـه", "96 90 FA"},
       // a word end is any character that does not join
-      {"به.", "96 FA 2E"}, {"کتاب،", "EC 98 93 96 8E 8A"},
+      {"به.", "96 FA 2E"},
+      {"کتاب،", "EC 98 93 96 8E 8A"},
   };
   for (const Case& c : cases) EXPECT_EQ(hex(logical(c.text)), c.bytes) << c.text;
 }
@@ -343,9 +580,9 @@ TEST(Shape, Refusals) {
     const char* text;
     const char* message_part;
   } cases[] = {
-      {"خانهٔ", "U+0654"},          // hamza above
-      {"بَ", "U+064E"},             // fatha
-      {"ة", "\"ة\" (U+0629)"},      // teh marbuta has no byte
+      {"خانهٔ", "U+0654"},       // hamza above
+      {"بَ", "U+064E"},          // fatha
+      {"ة", "\"ة\" (U+0629)"},  // teh marbuta has no byte
       {"أ", "U+0623"},
       {"ماه\tروز", "U+0009"},
       {"€", "U+20AC"},
@@ -375,12 +612,10 @@ TEST(Fit, Alignments) {
     Align align;
     const char* expected;  // nullptr: refused
   } cases[] = {
-      {"abc", 5, Align::right, "  abc"},  {"abc", 5, Align::left, "abc  "},
-      {"abc", 5, Align::center, " abc "}, {"abc", 6, Align::center, "  abc "},
-      {"abc", 3, Align::exact, "abc"},    {"abc", 3, Align::right, "abc"},
-      {"", 2, Align::center, "  "},       {"", 0, Align::exact, ""},
-      {"abc", 2, Align::right, nullptr},  {"abc", 2, Align::left, nullptr},
-      {"abc", 2, Align::center, nullptr}, {"abc", 4, Align::exact, nullptr},
+      {"abc", 5, Align::right, "  abc"},   {"abc", 5, Align::left, "abc  "},   {"abc", 5, Align::center, " abc "},
+      {"abc", 6, Align::center, "  abc "}, {"abc", 3, Align::exact, "abc"},    {"abc", 3, Align::right, "abc"},
+      {"", 2, Align::center, "  "},        {"", 0, Align::exact, ""},          {"abc", 2, Align::right, nullptr},
+      {"abc", 2, Align::left, nullptr},    {"abc", 2, Align::center, nullptr}, {"abc", 4, Align::exact, nullptr},
       {"abc", 2, Align::exact, nullptr},
   };
   for (const Case& c : cases) {
@@ -461,10 +696,9 @@ TEST(Readable, RoundTrip) {
 // Every word of the editor comparison, and every single letter, survives the
 // round trip too.
 TEST(Readable, RoundTripLetters) {
-  const char32_t letters[] = {U'ا', U'آ', U'ب', U'پ', U'ت', U'ث', U'ج', U'چ', U'ح', U'خ', U'د',
-                              U'ذ', U'ر', U'ز', U'ژ', U'س', U'ش', U'ص', U'ض', U'ط', U'ظ', U'ع',
-                              U'غ', U'ف', U'ق', U'ک', U'گ', U'ل', U'م', U'ن', U'و', U'ه', U'ی',
-                              U'ئ', U'ؤ', U'ء'};
+  const char32_t letters[] = {U'ا', U'آ', U'ب', U'پ', U'ت', U'ث', U'ج', U'چ', U'ح', U'خ', U'د', U'ذ',
+                              U'ر', U'ز', U'ژ', U'س', U'ش', U'ص', U'ض', U'ط', U'ظ', U'ع', U'غ', U'ف',
+                              U'ق', U'ک', U'گ', U'ل', U'م', U'ن', U'و', U'ه', U'ی', U'ئ', U'ؤ', U'ء'};
   // Every letter before and after every letter, alone and inside a word.
   for (char32_t a : letters)
     for (char32_t b : letters) {
@@ -482,9 +716,8 @@ TEST(Readable, RoundTripLetters) {
 class TextsTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("textconv_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("textconv_test_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -609,7 +842,8 @@ TEST_F(TextsTool, HeaderIsValidCpp) {
         "static_assert(txt::a[0] == ' ' && txt::a[1] == '\\x8E' && txt::a[4] == '\\x98' && txt::a[6] == 0);\n"
         "static_assert(txt::b[0] == '1' && txt::b[1] == '\\x8E' && txt::b[2] == '\\xF9');\n"
         "int main() {}\n");
-  const std::string cmd = "cd '" + dir_.string() + "' && c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only t.cpp 2> stderr.txt";
+  const std::string cmd =
+      "cd '" + dir_.string() + "' && c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only t.cpp 2> stderr.txt";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << read("stderr.txt");
 }
 

@@ -17,19 +17,19 @@ namespace talo {
 using namespace pf;
 
 namespace {
-constexpr int table_end = 90;   // the position of "no entry"
+constexpr int table_end = 90;  // the position of "no entry"
 
 // Extension bytes: drawn left of the letter they follow, so the two make
 // one two-cell letter.
 constexpr char ext_s = '\x8F';
 constexpr char ext_b = '\x8E';
 
-constexpr int ligature_lam = 0xEF;   // lam joining, which alef turns into
-constexpr char lam_alef = '\xEE';    // the lam-alef
-constexpr int alef_final = 0x93;     // alef after a joining letter
-constexpr int yeh_joining = 50;      // position of the joining yeh 0xFB
-constexpr char yeh_final = '\xFC';   // yeh after a joining letter
-constexpr char yeh_alone = '\xFE';   // yeh after a byte that does not join
+constexpr int ligature_lam = 0xEF;  // lam joining, which alef turns into
+constexpr char lam_alef = '\xEE';   // the lam-alef
+constexpr int alef_final = 0x93;    // alef after a joining letter
+constexpr int yeh_joining = 50;     // position of the joining yeh 0xFB
+constexpr char yeh_final = '\xFC';  // yeh after a joining letter
+constexpr char yeh_alone = '\xFE';  // yeh after a byte that does not join
 constexpr int yeh_final_at = 51;
 
 bool is_ext(char b) { return b == ext_s || b == ext_b; }
@@ -59,9 +59,9 @@ void reverse_text(char* s) { std::reverse(s, s + std::strlen(s)); }
 // Positions 3 and 4 hold the bytes 0x8F and 0x8E: compared as signed values
 // with a key code (0..255) they never match.
 const char engl[91] =
-    "12`\x8F\x8E "                                   // 0-5
+    "12`\x8F\x8E "                                              // 0-5
     "yY7CuU8VqQwWaAsSeEtT;:nNzZjJfFrRiI90oOpP[{/?dDgGkKlLx'4X"  // 6-61: 28 pairs
-    "3.hcH65b}v],-=mBM&!$*()_+|~@";                  // 62-89
+    "3.hcH65b}v],-=mBM&!$*()_+|~@";                             // 62-89
 const char fars[91] =
     "\x2F\x8F\x8E\x20\x20\x20"
     "\xE5\xE7\xE6\xE8\xE1\xE3\xE2\xE4\xAD\xAE\xAB\xAC\xA9\xAA\xA7\xA8"
@@ -149,8 +149,8 @@ int edit_hosh2() {
 }
 
 int edit_housh() {
-  auto& pos = entry_state.pz;   // P, the key's position
-  auto& last = entry_state.qz;  // Q, the position of the head's last byte
+  auto& pos = entry_state.pz;     // P, the key's position
+  auto& last = entry_state.qz;    // Q, the position of the head's last byte
   auto& before = entry_state.rz;  // R, the position of the byte before a yeh
   int len = static_cast<int>(std::strlen(n_mos));
   last = static_cast<i16>(len > 0 ? position_of(n_mos[len - 1]) : table_end);
@@ -161,8 +161,7 @@ int edit_housh() {
     pos = pos + 2;
     c[0] = fars[pos];
     c[1] = '\0';
-    if (static_cast<unsigned char>(c[0]) == alef_final &&
-        static_cast<unsigned char>(n_mos[len - 1]) == ligature_lam) {
+    if (static_cast<unsigned char>(c[0]) == alef_final && static_cast<unsigned char>(n_mos[len - 1]) == ligature_lam) {
       n_mos[--len] = '\0';
       c[0] = lam_alef;
     }

@@ -31,7 +31,7 @@ using namespace pf;
 namespace {
 constexpr int key_help = key_f4;  // or ">"
 
-constexpr int shortest_name = 5;   // characters a stored name needs
+constexpr int shortest_name = 5;               // characters a stored name needs
 constexpr int name_cells = record_name_bytes;  // a name as records hold it: blanks first
 constexpr int results_item = caption_results;  // and its caption in str
 constexpr int preset_bytes_read = 7;
@@ -138,8 +138,8 @@ int worood() {
                      .buffer = &worro,
                      .text = text_colour,
                      .fill = window_colour,
-                     .shadow = Shadow{.colour = wor < 1 ? shadow_colour : black,
-                                      .on = from_end_dialog ? magenta : cyan}};
+                     .shadow =
+                         Shadow{.colour = wor < 1 ? shadow_colour : black, .on = from_end_dialog ? magenta : cyan}};
   dialog.open(over_end_dialog());
 
   tc(text_colour);

@@ -11,6 +11,8 @@
 
 // ---- The page's side (page.js sets up Module.talo) -------------------------
 
+// JavaScript, not C++: the formatter leaves it as written.
+// clang-format off
 EM_JS(void, js_present, (const void* snapshot), { Module.talo.present(snapshot); });
 EM_JS(int, js_take_key, (), { return Module.talo.takeKey(); });
 EM_ASYNC_JS(void, js_wait_key, (double timeout_ms), { await Module.talo.waitKey(timeout_ms); });
@@ -35,6 +37,7 @@ EM_ASYNC_JS(void, js_sync_drive, (), {
   Module.talo.writing(written);
   Module.talo.driveSynced(await written);
 });
+// clang-format on
 
 namespace web {
 namespace {
@@ -73,9 +76,7 @@ EMSCRIPTEN_KEEPALIVE int web_pointer_code(int event, int col, int row) {
 
 PageBackend::PageBackend() : start_ms_(emscripten_get_now()) {}
 
-std::int64_t PageBackend::now_ms() {
-  return static_cast<std::int64_t>(emscripten_get_now() - start_ms_);
-}
+std::int64_t PageBackend::now_ms() { return static_cast<std::int64_t>(emscripten_get_now() - start_ms_); }
 
 bool PageBackend::take_keys() {
   bool any = false;

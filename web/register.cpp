@@ -61,8 +61,9 @@ EMSCRIPTEN_KEEPALIVE int web_register_bytes_most() { return register_bytes_most;
 // with_examples, then marked.  Bytes after the last whole record are no
 // record.  Its length is web_register_csv_bytes().
 EMSCRIPTEN_KEEPALIVE const char* web_register_csv(const char* bytes, int size, int with_examples) {
-  csv_now = formats::register_file_csv(std::string_view(bytes, static_cast<std::size_t>(size)), presets(),
-                                       with_examples != 0, formats::register_words(formats::Lang::fa, txt::str5, txt::str6));
+  csv_now =
+      formats::register_file_csv(std::string_view(bytes, static_cast<std::size_t>(size)), presets(), with_examples != 0,
+                                 formats::register_words(formats::Lang::fa, txt::str5, txt::str6));
   return csv_now.c_str();
 }
 

@@ -9,7 +9,13 @@ namespace velor {
 // Line n of a page is shown from column 4 of row 3 + n; the viewer draws its
 // arrows at column 6 of rows 3 and 23, that is byte 2 of lines 0 and 20.  The
 // wrapped text keeps bytes 0..3 and 71 blank as a margin inside the frame.
-const Shape page_shape{"the page", 21, 72, 4, 70, 0, {{0, 2}, {20, 2}},
+const Shape page_shape{"the page",
+                       21,
+                       72,
+                       4,
+                       70,
+                       0,
+                       {{0, 2}, {20, 2}},
                        "byte 2 of the first and the last line stays blank: the page arrows are drawn there"};
 
 // A stage text line is shown from column 12 inside a frame on columns 10 and
@@ -35,9 +41,7 @@ std::string cells(int n) { return std::to_string(n) + (n == 1 ? " cell" : " cell
 
 bool is_heading(std::string_view s) { return s.size() >= 2 && s.substr(0, 2) == "=="; }
 
-bool is_placed(std::string_view s) {
-  return !s.empty() && (s[0] == '|' || s[0] == '>' || s[0] == '~' || is_heading(s));
-}
+bool is_placed(std::string_view s) { return !s.empty() && (s[0] == '|' || s[0] == '>' || s[0] == '~' || is_heading(s)); }
 
 // One word of a paragraph, shaped on its own to count its cells (letters
 // never join across a blank, so a word has the same bytes in any line).
@@ -101,12 +105,9 @@ bool lay_out_visual(std::string_view text, std::string* bytes, std::string* erro
     int b = c.byte;
     if (b < 0) {
       if (c.ch == U'\u200C') continue;  // a non-joiner outside a run takes no cell
-      if (c.ch >= U'0' && c.ch <= U'9')
-        b = textconv::ascii_digit_byte(c.ch, key);
-      else if (c.ch >= U'\u0660' && c.ch <= U'\u0669')
-        b = 0x30 + static_cast<int>(c.ch - U'\u0660');
-      else
-        b = cp::from_unicode(c.ch);
+      if (c.ch >= U'0' && c.ch <= U'9') b = textconv::ascii_digit_byte(c.ch, key);
+      else if (c.ch >= U'\u0660' && c.ch <= U'\u0669') b = 0x30 + static_cast<int>(c.ch - U'\u0660');
+      else b = cp::from_unicode(c.ch);
     }
     if (b < 0) {
       *error = "no display byte shows " + textconv::utf8(c.ch) + " (" + code_point_name(c.ch) + ")";
@@ -120,8 +121,7 @@ bool lay_out_visual(std::string_view text, std::string* bytes, std::string* erro
 std::string print_visual(std::string_view bytes) {
   auto byte_is_rtl = [&](std::size_t i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
-    return cp::table[b].letter != 0 || cp::table[b].kind == cp::Kind::extension ||
-           is_rtl(cp::to_unicode(b));
+    return cp::table[b].letter != 0 || cp::table[b].kind == cp::Kind::extension || is_rtl(cp::to_unicode(b));
   };
   auto byte_is_ltr = [&](std::size_t i) {
     return cp::table[static_cast<unsigned char>(bytes[i])].kind == cp::Kind::symbol &&
@@ -151,8 +151,7 @@ std::string print_visual(std::string_view bytes) {
   return out;
 }
 
-bool lay_out_line(std::string_view s, const Shape& shape, int index, std::string* bytes,
-                  std::string* error) {
+bool lay_out_line(std::string_view s, const Shape& shape, int index, std::string* bytes, std::string* error) {
   error->clear();
   std::string visual;
   const int line_bytes = shape.line_bytes;
@@ -186,12 +185,10 @@ bool lay_out_line(std::string_view s, const Shape& shape, int index, std::string
     }
   } else if (s[0] == '>' || s[0] == '~') {
     const bool raw = s[0] == '~';
-    if (raw ? !parse_raw(after_marker(s, 1), &visual, error)
-            : !lay_out_visual(after_marker(s, 1), &visual, error))
+    if (raw ? !parse_raw(after_marker(s, 1), &visual, error) : !lay_out_visual(after_marker(s, 1), &visual, error))
       return false;
     if (static_cast<int>(visual.size()) > line_bytes) {
-      *error = "the line takes " + cells(static_cast<int>(visual.size())) + "; a line has " +
-               cells(line_bytes);
+      *error = "the line takes " + cells(static_cast<int>(visual.size())) + "; a line has " + cells(line_bytes);
       return false;
     }
     *bytes = blank_line(line_bytes);
@@ -203,8 +200,8 @@ bool lay_out_line(std::string_view s, const Shape& shape, int index, std::string
   return keeps_blank(*bytes, shape, index, error);
 }
 
-Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, const Shape& shape,
-                    int header, bool allow_title, Report& report) {
+Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, const Shape& shape, int header,
+                    bool allow_title, Report& report) {
   Block block;
   // Items: a paragraph (its words), a placed line, or an empty line.
   struct Item {
@@ -233,8 +230,7 @@ Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, 
       items.push_back({Item::placed, sl.number, s, {}});
       continue;
     }
-    if (items.empty() || items.back().kind != Item::paragraph)
-      items.push_back({Item::paragraph, sl.number, {}, {}});
+    if (items.empty() || items.back().kind != Item::paragraph) items.push_back({Item::paragraph, sl.number, {}, {}});
     // The words of this source line.
     std::size_t p = 0;
     while (p < s.size()) {
@@ -249,10 +245,9 @@ Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, 
       } else {
         w.cells = static_cast<int>(visual.size());
         if (w.cells > shape.field_cells())
-          report.error(file.at(sl.number), "a word of " + cells(w.cells) + " is longer than a line (" +
-                                               cells(shape.field_cells()) + ")");
-        else
-          items.back().words.push_back(std::move(w));
+          report.error(file.at(sl.number),
+                       "a word of " + cells(w.cells) + " is longer than a line (" + cells(shape.field_cells()) + ")");
+        else items.back().words.push_back(std::move(w));
       }
       p = q;
     }
@@ -268,9 +263,7 @@ Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, 
   for (const Item& item : items) {
     std::string bytes, error;
     switch (item.kind) {
-      case Item::empty:
-        add(blank_line(shape.line_bytes), item.line);
-        break;
+      case Item::empty: add(blank_line(shape.line_bytes), item.line); break;
       case Item::title:
         block.has_title = true;
         block.title_line = item.line;
@@ -316,8 +309,8 @@ Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, 
     }
   }
   if (needed > shape.lines)
-    report.error(file.at(header), std::string(shape.what) + " needs " + std::to_string(needed) +
-                                      " lines; it has " + std::to_string(shape.lines));
+    report.error(file.at(header), std::string(shape.what) + " needs " + std::to_string(needed) + " lines; it has " +
+                                      std::to_string(shape.lines));
   while (static_cast<int>(block.lines.size()) < shape.lines) block.lines.push_back({blank_line(shape.line_bytes), 0});
   return block;
 }
@@ -334,22 +327,20 @@ std::string print_line(std::string_view bytes, const Shape& shape, int index) {
   const std::string readable = escape_text(textconv::to_readable(text));
   std::vector<std::string> candidates;
   // A fixed line that ends at the text edge, or short of it by some blanks.
-  const std::string fixed =
-      static_cast<int>(last) <= shape.right
-          ? "| " + std::string(static_cast<std::size_t>(shape.right) - last, ' ') + readable
-          : "";
+  const std::string fixed = static_cast<int>(last) <= shape.right
+                                ? "| " + std::string(static_cast<std::size_t>(shape.right) - last, ' ') + readable
+                                : "";
   const std::string heading = "== " + readable + " ==";
   const std::string layout = "> " + print_visual(bytes.substr(0, last + 1));
   // Box drawing or columns (three blanks in a row) read best as a layout
   // line; a line short of the text edge is most likely a heading.
   bool columns = text.find("   ") != std::string_view::npos;
-  for (char c : text) columns = columns || (static_cast<unsigned char>(c) >= 0xB9 && static_cast<unsigned char>(c) <= 0xDA);
-  if (columns)
-    candidates = {layout, fixed, heading};
+  for (char c : text)
+    columns = columns || (static_cast<unsigned char>(c) >= 0xB9 && static_cast<unsigned char>(c) <= 0xDA);
+  if (columns) candidates = {layout, fixed, heading};
   else if (static_cast<int>(last) < shape.right && static_cast<int>(first) >= shape.left)
     candidates = {heading, fixed, layout};
-  else
-    candidates = {fixed, heading, layout};
+  else candidates = {fixed, heading, layout};
   for (const std::string& c : candidates)
     if (!c.empty() && gives_back(c)) return c;
   return "~ " + print_raw(bytes.substr(0, last + 1));

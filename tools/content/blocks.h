@@ -42,7 +42,7 @@ struct Block {
   std::vector<Line> lines;  // exactly shape.lines lines
   bool has_title = false;   // the block began with "@title"
   int title_line = 0;
-  std::string title_text;   // what followed "@title" (may be empty)
+  std::string title_text;  // what followed "@title" (may be empty)
   // The source lines of the last words of paragraphs that wrap onto two or
   // more lines and leave that word alone on their last line.
   std::vector<int> orphan_lines;
@@ -52,14 +52,13 @@ struct Block {
 // is the line that opened the block (for the overflow message).  With
 // allow_title, a first line "@title ..." stands for an empty line 0 that the
 // caller fills.  Refusals go to `report`; the block is still complete.
-Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, const Shape& shape,
-                    int header, bool allow_title, Report& report);
+Block lay_out_block(const SourceFile& file, std::size_t begin, std::size_t end, const Shape& shape, int header,
+                    bool allow_title, Report& report);
 
 // Lays out one placed source line ("|", "==", ">", "~" or empty) as line
 // `index` of a block of `shape`.  The printer uses it to prove that the line
 // it writes gives the bytes back.
-bool lay_out_line(std::string_view source, const Shape& shape, int index, std::string* bytes,
-                  std::string* error);
+bool lay_out_line(std::string_view source, const Shape& shape, int index, std::string* bytes, std::string* error);
 
 // The source line that gives `bytes` back as line `index` of a block of
 // `shape`: a readable "|", "==" or ">" line when one does, else a raw "~"

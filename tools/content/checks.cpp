@@ -128,12 +128,9 @@ class Findings {
  public:
   Findings(const CheckOptions& options, Report& report) : options_(options), report_(report) {}
   void add(Rule rule, const Where& where, const std::string& message) {
-    if (warning_rule(rule))
-      report_.warning(where, message);
-    else if (!options_.strict && lenient_rule(rule))
-      report_.warning(where, message + " (an error with --strict)");
-    else
-      report_.error(where, "error: " + message);
+    if (warning_rule(rule)) report_.warning(where, message);
+    else if (!options_.strict && lenient_rule(rule)) report_.warning(where, message + " (an error with --strict)");
+    else report_.error(where, "error: " + message);
   }
 
  private:
@@ -193,8 +190,7 @@ void check_blanks(const std::u32string& t, const Where& where, Findings& out) {
   static const std::u32string closing = U".\u060C\u061B\u061F:!)";
   for (std::size_t i = 1; i < t.size(); ++i) {
     const bool after_text = t.find_first_not_of(U' ') < i - 1;
-    if (t[i - 1] == U' ' && closing.find(t[i]) != std::u32string::npos && after_text &&
-        t.compare(i, 3, U"...") != 0)
+    if (t[i - 1] == U' ' && closing.find(t[i]) != std::u32string::npos && after_text && t.compare(i, 3, U"...") != 0)
       out.add(Rule::blank_before_punctuation, where, "a blank before " + quoted(t[i]) + ": the sign follows its word");
     if (t[i - 1] == U'(' && t[i] == U' ' && t.find_first_not_of(U' ', i) != std::u32string::npos)
       out.add(Rule::blank_before_punctuation, where, "a blank after \u00AB(\u00BB: the word follows it");
@@ -316,25 +312,25 @@ bool is_measure_word(std::u32string w) {
   const std::size_t zwnj = w.find(half_space);
   if (zwnj != std::u32string::npos) w.resize(zwnj);
   static const std::vector<std::u32string> measures = {
-      U"\u0628\u0631\u0627\u0628\u0631",                  // برابر
-      U"\u0633\u0627\u0644",                              // سال
-      U"\u0633\u0627\u0644\u0647",                        // ساله
-      U"\u06A9\u06CC\u0644\u0648\u0645\u062A\u0631",      // کیلومتر
-      U"\u0645\u062A\u0631",                              // متر
-      U"\u06A9\u06CC\u0644\u0648\u06AF\u0631\u0645",      // کیلوگرم
-      U"\u062F\u0631\u062C\u0647",                        // درجه
-      U"\u0631\u0648\u0632",                              // روز
-      U"\u0633\u0627\u0639\u062A",                        // ساعت
-      U"\u062F\u0642\u06CC\u0642\u0647",                  // دقیقه
-      U"\u062B\u0627\u0646\u06CC\u0647",                  // ثانیه
-      U"\u0647\u0632\u0627\u0631",                        // هزار
-      U"\u0645\u06CC\u0644\u06CC\u0648\u0646",            // میلیون
-      U"\u0645\u06CC\u0644\u06CC\u0627\u0631\u062F",      // میلیارد
-      U"\u0628\u0627\u0631",                              // بار
-      U"\u0642\u0645\u0631",                              // قمر
-      U"\u0633\u062A\u0627\u0631\u0647",                  // ستاره
-      U"\u0633\u06CC\u0627\u0631\u0647",                  // سیاره
-      U"\u0633\u06CC\u0627\u0631\u06A9",                  // سیارک
+      U"\u0628\u0631\u0627\u0628\u0631",              // برابر
+      U"\u0633\u0627\u0644",                          // سال
+      U"\u0633\u0627\u0644\u0647",                    // ساله
+      U"\u06A9\u06CC\u0644\u0648\u0645\u062A\u0631",  // کیلومتر
+      U"\u0645\u062A\u0631",                          // متر
+      U"\u06A9\u06CC\u0644\u0648\u06AF\u0631\u0645",  // کیلوگرم
+      U"\u062F\u0631\u062C\u0647",                    // درجه
+      U"\u0631\u0648\u0632",                          // روز
+      U"\u0633\u0627\u0639\u062A",                    // ساعت
+      U"\u062F\u0642\u06CC\u0642\u0647",              // دقیقه
+      U"\u062B\u0627\u0646\u06CC\u0647",              // ثانیه
+      U"\u0647\u0632\u0627\u0631",                    // هزار
+      U"\u0645\u06CC\u0644\u06CC\u0648\u0646",        // میلیون
+      U"\u0645\u06CC\u0644\u06CC\u0627\u0631\u062F",  // میلیارد
+      U"\u0628\u0627\u0631",                          // بار
+      U"\u0642\u0645\u0631",                          // قمر
+      U"\u0633\u062A\u0627\u0631\u0647",              // ستاره
+      U"\u0633\u06CC\u0627\u0631\u0647",              // سیاره
+      U"\u0633\u06CC\u0627\u0631\u06A9",              // سیارک
   };
   for (const std::u32string& m : measures)
     if (w == m || w == m + U"\u06CC") return true;  // and the adjective «…ی»
@@ -353,7 +349,8 @@ std::u32string stated_year(const std::u32string& t) {
     while (k >= 0 && k < n && t[static_cast<std::size_t>(k)] == U' ') k += step;
     std::ptrdiff_t e = k;
     while (e >= 0 && e < n && is_word_char(t[static_cast<std::size_t>(e)])) e += step;
-    if (step < 0) return k < 0 ? std::u32string() : t.substr(static_cast<std::size_t>(e + 1), static_cast<std::size_t>(k - e));
+    if (step < 0)
+      return k < 0 ? std::u32string() : t.substr(static_cast<std::size_t>(e + 1), static_cast<std::size_t>(k - e));
     return k >= n ? std::u32string() : t.substr(static_cast<std::size_t>(k), static_cast<std::size_t>(e - k));
   };
   for (std::size_t i = 0; i < t.size();) {
@@ -367,7 +364,8 @@ std::u32string stated_year(const std::u32string& t) {
                          (j + 1 < t.size() && (t[j] == U'/' || t[j] == U'.') && is_digit(t[j + 1]));
     const std::u32string number = t.substr(i, j - i);
     int value = 0;
-    for (char32_t c : number) value = value * 10 + static_cast<int>(is_latin_digit(c) ? c - U'0' : latin_digit(c) - U'0');
+    for (char32_t c : number)
+      value = value * 10 + static_cast<int>(is_latin_digit(c) ? c - U'0' : latin_digit(c) - U'0');
     const bool after_year_word = i > 0 && word_at(i - 1, -1) == U"\u0633\u0627\u0644";  // سال
     const bool year_like = number.size() == 4 && value >= 1000 && value <= 2199 && !is_measure_word(word_at(j, +1));
     if (!decimal && (after_year_word || year_like)) return number;
@@ -406,10 +404,8 @@ void check_bank(const std::vector<Question>& bank, Findings& out) {
     const Option* key = nullptr;
     int others = 0;
     for (const Option& o : q.options) {
-      if (o.correct && key == nullptr)
-        key = &o;
-      else
-        others = std::max(others, o.cells);
+      if (o.correct && key == nullptr) key = &o;
+      else others = std::max(others, o.cells);
     }
     if (key == nullptr || q.options.size() < 2) continue;
     const bool raw_key = !key->text.empty() && key->text[0] == '~';
@@ -510,11 +506,8 @@ class FileChecker {
             if (to_chars(text, &t)) paragraph_.push_back({t, where.line});
           }
           break;
-        case TextKind::layout:
-          glossary_only(text, where);
-          break;
-        case TextKind::none:
-          break;
+        case TextKind::layout: glossary_only(text, where); break;
+        case TextKind::none: break;
       }
     }
     close_paragraph(file);
@@ -565,8 +558,8 @@ class FileChecker {
   }
 
   // Orphans: the paragraphs of a block laid out as the compiler lays them.
-  void close_block(const CheckedFile& cf, const std::string& section, std::size_t begin, std::size_t end,
-                   int header, int pages) {
+  void close_block(const CheckedFile& cf, const std::string& section, std::size_t begin, std::size_t end, int header,
+                   int pages) {
     const Shape* shape = nullptr;
     if (section == "page") shape = &page_shape;
     if (section == "stage") shape = &stage_shape;
@@ -613,9 +606,8 @@ std::vector<GlossaryMatch> find_variants(const std::u32string& text, const Gloss
   };
   add_places(entry.chosen, 0);
   for (std::size_t k = 0; k < entry.variants.size(); ++k) add_places(entry.variants[k], k + 1);
-  std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
-    return a.end - a.begin > b.end - b.begin;
-  });
+  std::stable_sort(places.begin(), places.end(),
+                   [](const Place& a, const Place& b) { return a.end - a.begin > b.end - b.begin; });
   std::vector<Place> taken;
   std::vector<GlossaryMatch> out;
   for (const Place& p : places) {
@@ -635,8 +627,7 @@ std::string latin_key_digits(std::string_view utf8) {
   for (const textconv::Char& c : textconv::decode(utf8, &error)) t += c.ch;
   if (!error.empty()) return std::string(utf8);
   std::string out;
-  for (std::size_t i = 0; i < t.size(); ++i)
-    out += textconv::utf8(is_key_digit(t, i) ? latin_digit(t[i]) : t[i]);
+  for (std::size_t i = 0; i < t.size(); ++i) out += textconv::utf8(is_key_digit(t, i) ? latin_digit(t[i]) : t[i]);
   return out;
 }
 
@@ -668,8 +659,9 @@ std::vector<GlossaryEntry> read_glossary(const std::string& path, Report& report
     bool ok = terms.size() >= 2;
     for (const std::u32string& term : terms) ok = ok && !term.empty();
     if (!ok) {
-      report.error(where, "error: a glossary line is \"CHOSEN | VARIANT | VARIANT ...\": a chosen term and at "
-                          "least one variant, none of them empty");
+      report.error(where,
+                   "error: a glossary line is \"CHOSEN | VARIANT | VARIANT ...\": a chosen term and at "
+                   "least one variant, none of them empty");
       continue;
     }
     for (const std::u32string& term : terms) {

@@ -18,9 +18,9 @@ namespace {
 
 // A section of a source file: an "@word" line and the lines up to the next.
 struct Section {
-  std::string keyword;    // "page", "questions", ...
-  std::string_view rest;  // the text after the keyword
-  int line = 0;           // the "@" line
+  std::string keyword;             // "page", "questions", ...
+  std::string_view rest;           // the text after the keyword
+  int line = 0;                    // the "@" line
   std::size_t begin = 0, end = 0;  // its body: file.lines[begin, end)
 };
 
@@ -78,8 +78,8 @@ std::string join_lines(const Block& block) {
 struct Subject {
   std::string name_visual;  // 17 bytes, centred
   std::string name_source;
-  std::string page;         // 1512 bytes
-  std::string questions;    // 12 records of 205 bytes
+  std::string page;       // 1512 bytes
+  std::string questions;  // 12 records of 205 bytes
 };
 
 void compile_questions(const SourceFile& file, const Section& sec, std::string* out, Report& report) {
@@ -98,8 +98,8 @@ void compile_questions(const SourceFile& file, const Section& sec, std::string* 
     if (s[0] == '?') {
       const bool natural = s.size() >= 2 && s[1] == '=';
       questions.push_back({sl.number, {}, {}, 0});
-      if (!lay_out_question_line(natural ? cp::natural_order_mark : cp::blank, after_marker(s, natural ? 2 : 1),
-                                 &bytes, &error)) {
+      if (!lay_out_question_line(natural ? cp::natural_order_mark : cp::blank, after_marker(s, natural ? 2 : 1), &bytes,
+                                 &error)) {
         report.error(file.at(sl.number), error);
         bytes.assign(static_cast<std::size_t>(question_line_bytes), ' ');
       }
@@ -128,13 +128,12 @@ void compile_questions(const SourceFile& file, const Section& sec, std::string* 
   for (const Question& q : questions) {
     if (q.options < options_per_question)
       report.error(file.at(q.line), "the question has " + std::to_string(q.options) + " options; it needs 4");
-    if (q.correct.empty())
-      report.error(file.at(q.line), "no correct option: mark exactly one with \"*\"");
+    if (q.correct.empty()) report.error(file.at(q.line), "no correct option: mark exactly one with \"*\"");
     if (q.correct.size() > 1) {
       std::string lines;
       for (int l : q.correct) lines += (lines.empty() ? "" : ", ") + std::to_string(l);
       report.error(file.at(q.line), std::to_string(q.correct.size()) + " correct options (lines " + lines +
-                                         "): mark exactly one with \"*\"");
+                                        "): mark exactly one with \"*\"");
     }
   }
   if (static_cast<int>(questions.size()) != subject_questions)
@@ -142,10 +141,8 @@ void compile_questions(const SourceFile& file, const Section& sec, std::string* 
   out->clear();
   for (std::size_t k = 0; k < static_cast<std::size_t>(subject_questions); ++k) {
     for (std::size_t n = 0; n < static_cast<std::size_t>(question_lines); ++n) {
-      if (k < questions.size() && n < questions[k].lines.size())
-        *out += questions[k].lines[n];
-      else
-        out->append(static_cast<std::size_t>(question_line_bytes), ' ');
+      if (k < questions.size() && n < questions[k].lines.size()) *out += questions[k].lines[n];
+      else out->append(static_cast<std::size_t>(question_line_bytes), ' ');
     }
   }
 }
@@ -158,8 +155,7 @@ Subject compile_subject(const SourceFile& file, Report& report) {
   const std::vector<Section> sections = split_sections(file, {"name", "page", "questions"}, {}, report);
   for (const char* keyword : {"name", "page", "questions"}) {
     const auto found = sections_named(sections, keyword);
-    if (found.empty())
-      report.error(file.at(0), std::string("no @") + keyword + " line");
+    if (found.empty()) report.error(file.at(0), std::string("no @") + keyword + " line");
     for (std::size_t k = 1; k < found.size(); ++k)
       report.error(file.at(found[k]->line), std::string("a second @") + keyword + " line");
   }
@@ -172,8 +168,7 @@ Subject compile_subject(const SourceFile& file, Report& report) {
       } else if (!shape_text(sec.rest, &visual, &error)) {
         report.error(file.at(sec.line), error);
       } else if (static_cast<int>(visual.size()) > subject_name_cells) {
-        report.error(file.at(sec.line), "the name takes " + cells(static_cast<int>(visual.size())) +
-                                            "; at most 17 fit");
+        report.error(file.at(sec.line), "the name takes " + cells(static_cast<int>(visual.size())) + "; at most 17 fit");
       } else {
         subject.name_visual = textconv::fit(visual, subject_name_cells, textconv::Align::center, &error);
       }
@@ -223,8 +218,7 @@ std::vector<std::string> find_subject_files(const std::string& dir, Report& repo
     if (files[static_cast<std::size_t>(k)].empty()) {
       char nn[3];
       std::snprintf(nn, sizeof nn, "%02d", k);
-      report.error({folder, 0}, std::string("subject ") + nn + " is missing: write " + folder + "/" + nn +
-                                    "-NAME.txt");
+      report.error({folder, 0}, std::string("subject ") + nn + " is missing: write " + folder + "/" + nn + "-NAME.txt");
     }
   }
   return files;
@@ -266,8 +260,8 @@ std::string compile_guide(const SourceFile& file, const TitleCheck* title, Repor
         } else {
           title_bytes = textconv::fit(visual, title_check_bytes, textconv::Align::center, &error);
           if (!error.empty())
-            report.error(file.at(block.title_line), "the title takes " + cells(static_cast<int>(visual.size())) +
-                                                        "; at most 20 fit");
+            report.error(file.at(block.title_line),
+                         "the title takes " + cells(static_cast<int>(visual.size())) + "; at most 20 fit");
         }
         if (title && !title_bytes.empty() && title_bytes != title->visual)
           report.error(file.at(block.title_line),
@@ -275,20 +269,21 @@ std::string compile_guide(const SourceFile& file, const TitleCheck* title, Repor
       } else if (title) {
         title_bytes = title->visual;
       } else if (block.has_title) {
-        report.error(file.at(block.title_line), "@title without a text takes the title from the texts file: "
-                                                "give --title-texts");
+        report.error(file.at(block.title_line),
+                     "@title without a text takes the title from the texts file: "
+                     "give --title-texts");
       }
       std::string& line0 = block.lines[0].bytes;
       const std::string_view under = std::string_view(line0).substr(title_first_byte, title_check_bytes);
       if (!title_bytes.empty()) {
         if (under.find_first_not_of(' ') != std::string_view::npos && under != title_bytes) {
-          report.error(file.at(line), "line 0 of the second page carries the title at bytes 23..42; "
-                                      "start the page with @title");
+          report.error(file.at(line),
+                       "line 0 of the second page carries the title at bytes 23..42; "
+                       "start the page with @title");
         } else {
           line0.replace(title_first_byte, title_check_bytes, title_bytes);
         }
-      } else if (!block.has_title && title == nullptr &&
-                 under.find_first_not_of(' ') == std::string_view::npos) {
+      } else if (!block.has_title && title == nullptr && under.find_first_not_of(' ') == std::string_view::npos) {
         report.error(file.at(sec.line), "the second page has no title: start it with @title");
       }
     }
@@ -337,8 +332,8 @@ std::string compile_help(const SourceFile& file, Report& report) {
     auto show = [&](int b) { return "\"" + print_raw(last.bytes.substr(static_cast<std::size_t>(b), 1)) + "\""; };
     report.error(file.at(last.source_line != 0 ? last.source_line : sec.line),
                  "the last help line (line 15) must carry \u255A at byte 67, \u2550 at byte 70 and \u255D at byte 74 "
-                 "(the program checks them); it has " + show(mark_bl_byte) + ", " + show(mark_h_byte) + " and " +
-                     show(mark_br_byte));
+                 "(the program checks them); it has " +
+                     show(mark_bl_byte) + ", " + show(mark_h_byte) + " and " + show(mark_br_byte));
   }
   return join_lines(block);
 }
@@ -390,8 +385,8 @@ std::string compile_presets(const SourceFile& file, Report& report) {
       const int top = field == "stages" ? 7 : field == "mode" ? 2 : 9999;
       const int bottom = field == "mode" ? 1 : 0;
       if (!digits || number < bottom || number > top) {
-        report.error(file.at(sl.number), "\"" + field + ":\" takes a number from " + std::to_string(bottom) +
-                                             " to " + std::to_string(top));
+        report.error(file.at(sl.number),
+                     "\"" + field + ":\" takes a number from " + std::to_string(bottom) + " to " + std::to_string(top));
         continue;
       }
       (field == "stages" ? preset.stages : field == "mode" ? preset.mode : preset.score) = number;
@@ -406,15 +401,18 @@ std::string compile_presets(const SourceFile& file, Report& report) {
       // "M" starts the first row's quiz in mode 1, anything else in mode 2.
       const bool m = stored[preset_mode_byte] == record_mode1_letter;
       if (i == 0 && !m)
-        report.error(file.at(name_line), "the first preset's name must have the byte M (\\x4D) as its 6th byte "
-                                         "in typing order: the program starts this row's quiz in mode 1 by it");
+        report.error(file.at(name_line),
+                     "the first preset's name must have the byte M (\\x4D) as its 6th byte "
+                     "in typing order: the program starts this row's quiz in mode 1 by it");
       if (i != 0 && m)
-        report.error(file.at(name_line), "the 6th byte of this name is M (0x4D): only the first preset may have "
-                                         "it, the program would start this row in mode 1");
+        report.error(file.at(name_line),
+                     "the 6th byte of this name is M (0x4D): only the first preset may have "
+                     "it, the program would start this row in mode 1");
       // The results list leaves out a record whose second name byte is blank.
       if (stored[1] == ' ')
-        report.error(file.at(name_line), "the name's second character is a blank: the results list would leave "
-                                         "the record out");
+        report.error(file.at(name_line),
+                     "the name's second character is a blank: the results list would leave "
+                     "the record out");
     }
     out += stored;
   }
@@ -422,12 +420,11 @@ std::string compile_presets(const SourceFile& file, Report& report) {
 }
 
 std::string sta_header(const std::vector<Subject>& subjects, const std::string& src_dir) {
-  std::string out =
-      "// Generated by velor-compile from " + src_dir +
-      "/subjects: the subject names as the subject grid\n"
-      "// and the page header show them (display bytes, visual order, centred in 17 cells).\n"
-      "#pragma once\n\nnamespace txt {\n\ninline constexpr char sta_text[" + std::to_string(subject_count) + "][" +
-      std::to_string(subject_name_cells + 1) + "] = {\n";
+  std::string out = "// Generated by velor-compile from " + src_dir +
+                    "/subjects: the subject names as the subject grid\n"
+                    "// and the page header show them (display bytes, visual order, centred in 17 cells).\n"
+                    "#pragma once\n\nnamespace txt {\n\ninline constexpr char sta_text[" +
+                    std::to_string(subject_count) + "][" + std::to_string(subject_name_cells + 1) + "] = {\n";
   for (std::size_t k = 0; k < subjects.size(); ++k) {
     out += "    \"";
     for (char c : subjects[k].name_visual) {
@@ -465,8 +462,8 @@ bool lay_out_question_line(unsigned char marker, std::string_view text, std::str
     }
     if (!shape_text(text, &visual, error)) return false;
     if (static_cast<int>(visual.size()) > question_text_cells ||
-        !place_right(visual, question_line_bytes, question_text_right + 1 - question_text_cells,
-                     question_text_right, bytes)) {
+        !place_right(visual, question_line_bytes, question_text_right + 1 - question_text_cells, question_text_right,
+                     bytes)) {
       *error = "too long: " + cells(static_cast<int>(visual.size())) + ", at most 38";
       return false;
     }
@@ -547,10 +544,10 @@ bool read_title_check(const std::string& path, TitleCheck* title, Report& report
       p = q;
     }
     textconv::Align align{};
-    if (words.size() != 4 || words[1] != "20" || !textconv::parse_align(words[2], &align) ||
-        words[3] != "logical") {
-      report.error(file.at(sl.number), "title_check must be 20 bytes stored logical (title_check 20 ALIGN "
-                                       "logical \"TEXT\"): the program compares it with the reversed file bytes");
+    if (words.size() != 4 || words[1] != "20" || !textconv::parse_align(words[2], &align) || words[3] != "logical") {
+      report.error(file.at(sl.number),
+                   "title_check must be 20 bytes stored logical (title_check 20 ALIGN "
+                   "logical \"TEXT\"): the program compares it with the reversed file bytes");
       return false;
     }
     // The quoted text: \" and \\ and \xNN escapes.

@@ -57,8 +57,7 @@ bool read_title_check(const std::string& path, TitleCheck* title, Report& report
 
 // Lays out a question or option line (41 bytes).  `text` is readable, or
 // "~" and raw bytes for bytes 1..40.
-bool lay_out_question_line(unsigned char marker, std::string_view text, std::string* bytes,
-                           std::string* error);
+bool lay_out_question_line(unsigned char marker, std::string_view text, std::string* bytes, std::string* error);
 
 // A preset record, as the results file stores it (27 bytes).
 struct Preset {

@@ -12,9 +12,7 @@
 namespace velor {
 namespace {
 
-std::string why(const std::string& path, const char* doing) {
-  return path + ": " + doing + ": " + std::strerror(errno);
-}
+std::string why(const std::string& path, const char* doing) { return path + ": " + doing + ": " + std::strerror(errno); }
 
 // What a path that is no regular file is, for a message.
 const char* kind_of(mode_t mode) {
@@ -53,7 +51,8 @@ bool read_file(const std::string& path, std::string* bytes, std::string* error) 
   } else if (!S_ISREG(st.st_mode)) {
     err = path + ": is " + kind_of(st.st_mode) + ", not a file";
   } else if (st.st_size > read_bytes_most) {
-    err = path + ": is larger than " + std::to_string(read_bytes_most >> 20) + " MB, too large for a content file or source";
+    err = path + ": is larger than " + std::to_string(read_bytes_most >> 20) +
+          " MB, too large for a content file or source";
   } else {
     bytes->clear();
     char buf[1 << 16];

@@ -34,8 +34,7 @@ std::string_view line_of(std::string_view content, std::int32_t offset, int byte
 // The lines of a block, without its trailing empty lines.
 std::string print_block(std::string_view content, std::int32_t offset, const Shape& shape, int first_line = 0) {
   int last = shape.lines - 1;
-  while (last >= first_line &&
-         trim_blanks(line_of(content, offset + last * shape.line_bytes, shape.line_bytes)).empty())
+  while (last >= first_line && trim_blanks(line_of(content, offset + last * shape.line_bytes, shape.line_bytes)).empty())
     --last;
   std::string out;
   for (int n = first_line; n <= last; ++n)
@@ -94,10 +93,8 @@ std::string print_subject(std::string_view content, int k) {
       const std::string_view bytes = line_of(content, at + n * question_line_bytes, question_line_bytes);
       const auto marker = static_cast<unsigned char>(bytes[0]);
       std::string mark;
-      if (n == 0)
-        mark = marker == cp::natural_order_mark ? "?=" : "?";
-      else
-        mark = marker == cp::correct_mark ? "*" : "-";
+      if (n == 0) mark = marker == cp::natural_order_mark ? "?=" : "?";
+      else mark = marker == cp::correct_mark ? "*" : "-";
       const bool known = marker == cp::blank || (n == 0 ? marker == cp::natural_order_mark : marker == cp::correct_mark);
       if (!known) out += "# byte 0 of the next line is " + hex_byte(marker) + ": no source line keeps it\n";
       out += mark + " " + print_question_text(bytes) + "\n";
@@ -155,7 +152,8 @@ bool read_preset(std::string_view stored, Preset* p) {
   const std::string written = textconv::reverse(stored);
   const std::string_view score = std::string_view(written).substr(record_score_at, record_score_bytes);
   int value = 0, digits = 0;
-  while (digits < record_score_bytes && score[static_cast<std::size_t>(digits)] >= '0' && score[static_cast<std::size_t>(digits)] <= '9')
+  while (digits < record_score_bytes && score[static_cast<std::size_t>(digits)] >= '0' &&
+         score[static_cast<std::size_t>(digits)] <= '9')
     value = value * 10 + (score[static_cast<std::size_t>(digits++)] - '0');
   if (digits == 0 || score.substr(static_cast<std::size_t>(digits)).find_first_not_of(' ') != std::string_view::npos)
     return false;
@@ -206,8 +204,8 @@ std::string print_presets(std::string_view content) {
     if (i > 1) out += "\n";
     if (!read_preset(line_of(content, preset_offset(i), record_bytes), &p))
       out += "# this record does not follow the record format; compiling these fields gives other bytes\n";
-    out += "@preset\nname: " + p.name + "\nstages: " + std::to_string(p.stages) + "\nmode: " +
-           std::to_string(p.mode) + "\nscore: " + std::to_string(p.score) + "\n";
+    out += "@preset\nname: " + p.name + "\nstages: " + std::to_string(p.stages) + "\nmode: " + std::to_string(p.mode) +
+           "\nscore: " + std::to_string(p.score) + "\n";
   }
   return out;
 }
@@ -248,9 +246,9 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
   // The frame check marks.
   if (byte(frame_marks_at) != cp::frame_bl || byte(frame_marks_at + 3) != cp::frame_h ||
       byte(frame_marks_at + 7) != cp::frame_br)
-    problem(frame_marks_at, "the frame check marks (help line 15, bytes 67, 70, 74) are " + hex_byte(byte(frame_marks_at)) +
-                                " " + hex_byte(byte(frame_marks_at + 3)) + " " + hex_byte(byte(frame_marks_at + 7)) +
-                                "; the program needs 0xC8 0xCD 0xBC");
+    problem(frame_marks_at, "the frame check marks (help line 15, bytes 67, 70, 74) are " +
+                                hex_byte(byte(frame_marks_at)) + " " + hex_byte(byte(frame_marks_at + 3)) + " " +
+                                hex_byte(byte(frame_marks_at + 7)) + "; the program needs 0xC8 0xCD 0xBC");
 
   // The title check: the program compares bytes 57162 down to 57143 with its
   // constant.
@@ -260,8 +258,7 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
     if (textconv::reverse(shown) != title->constant)
       problem(title_check_at, "the title bytes «" + readable_title + "» differ from title_check «" +
                                   textconv::to_readable(trim_blanks(title->visual)) + "» of the texts file");
-    else
-      r.summary.push_back("title «" + readable_title + "»: matches the texts file");
+    else r.summary.push_back("title «" + readable_title + "»: matches the texts file");
   } else {
     r.summary.push_back("title «" + readable_title + "» (not compared: no texts file given)");
   }
@@ -270,8 +267,8 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
   auto check_page = [&](std::int32_t at, const std::string& name) {
     for (int n : {0, page_lines - 1})
       if (byte(at + n * page_line_bytes + 2) != cp::blank)
-        problem(at + n * page_line_bytes + 2, name + ", line " + std::to_string(n) +
-                                                  ": byte 2 is not blank; the page arrow is drawn there");
+        problem(at + n * page_line_bytes + 2,
+                name + ", line " + std::to_string(n) + ": byte 2 is not blank; the page arrow is drawn there");
   };
   for (int k = 0; k < subject_count; ++k) check_page(subject_page_offset(k), "subject page " + two_digits(k));
   for (int p = 0; p < guide_page_count; ++p) check_page(guide_page_offset(p), "guide page " + std::to_string(p));
@@ -280,7 +277,8 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
   int natural = 0;
   for (int q = 0; q < question_count; ++q) {
     const std::int32_t at = question_offset(q);
-    const std::string name = "question " + std::to_string(q + 1) + " (subject " + two_digits(q / subject_questions) + ")";
+    const std::string name =
+        "question " + std::to_string(q + 1) + " (subject " + two_digits(q / subject_questions) + ")";
     int marked = 0;
     for (int n = 0; n < question_lines; ++n) {
       const std::int32_t line = at + n * question_line_bytes;
@@ -292,12 +290,12 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
       } else {
         if (b0 == cp::correct_mark) ++marked;
         else if (b0 != cp::blank)
-          problem(line, name + ", option " + std::to_string(n) + ": begins with " + hex_byte(b0) +
-                            ", not a blank or 0xFF");
+          problem(line,
+                  name + ", option " + std::to_string(n) + ": begins with " + hex_byte(b0) + ", not a blank or 0xFF");
       }
       if (byte(line + question_number_byte) != cp::blank)
-        problem(line + question_number_byte, name + ", line " + std::to_string(n) +
-                                                 ": byte 40 is not blank; the browser prints the number there");
+        problem(line + question_number_byte,
+                name + ", line " + std::to_string(n) + ": byte 40 is not blank; the browser prints the number there");
     }
     if (marked != 1)
       problem(at, name + ": " + std::to_string(marked) + " options marked correct (0xFF); it needs exactly one");
@@ -317,16 +315,18 @@ CheckResult check_content(std::string_view file, const TitleCheck* title) {
     Preset p;
     if (!read_preset(stored, &p)) problem(at, "preset " + std::to_string(i) + " does not follow the record format");
     if ((stored[preset_mode_byte] == record_mode1_letter) != (i == 1))
-      problem(at + preset_mode_byte, "preset " + std::to_string(i) + ": byte 5 is " +
-                                         hex_byte(static_cast<unsigned char>(stored[preset_mode_byte])) +
-                          (i == 1 ? "; the first preset needs M (0x4D) there" : "; only the first preset has M there"));
+      problem(at + preset_mode_byte,
+              "preset " + std::to_string(i) + ": byte 5 is " +
+                  hex_byte(static_cast<unsigned char>(stored[preset_mode_byte])) +
+                  (i == 1 ? "; the first preset needs M (0x4D) there" : "; only the first preset has M there"));
     if (stored[1] == ' ')
-      problem(at + 1, "preset " + std::to_string(i) + ": the name's second byte is blank; the results list leaves it out");
+      problem(at + 1,
+              "preset " + std::to_string(i) + ": the name's second byte is blank; the results list leaves it out");
   }
 
-  r.summary.insert(r.summary.begin(),
-                   std::to_string(file.size()) + " bytes: 14 subject pages, 168 questions (" + std::to_string(natural) +
-                       " in natural order), 3 guide pages, 6 stage texts, the help page, 3 presets");
+  r.summary.insert(r.summary.begin(), std::to_string(file.size()) + " bytes: 14 subject pages, 168 questions (" +
+                                          std::to_string(natural) +
+                                          " in natural order), 3 guide pages, 6 stage texts, the help page, 3 presets");
   return r;
 }
 

@@ -42,8 +42,7 @@ SourceFile read_source(const std::string& path, Report& report) {
     at = end + 1;
     ++number;
     if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-      line.pop_back();
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     file.lines.push_back({number, line});
   }
   return file;
@@ -86,8 +85,7 @@ bool split_escapes(std::string_view s, std::string* error, Plain plain, Byte byt
     if (i + 1 < s.size() && s[i + 1] == '\\') {
       if (!byte(-1)) return false;  // a backslash character
       i += 1;
-    } else if (i + 3 < s.size() && s[i + 1] == 'x' && hex_value(s[i + 2]) >= 0 &&
-               hex_value(s[i + 3]) >= 0) {
+    } else if (i + 3 < s.size() && s[i + 1] == 'x' && hex_value(s[i + 2]) >= 0 && hex_value(s[i + 3]) >= 0) {
       if (!byte(hex_value(s[i + 2]) * 16 + hex_value(s[i + 3]))) return false;
       i += 3;
     } else {
@@ -119,10 +117,8 @@ bool parse_text(std::string_view s, std::vector<textconv::Char>* out, std::strin
         return true;
       },
       [&](int b) {
-        if (b < 0)
-          out->push_back({U'\\'});
-        else
-          out->push_back(textconv::literal(static_cast<unsigned char>(b)));
+        if (b < 0) out->push_back({U'\\'});
+        else out->push_back(textconv::literal(static_cast<unsigned char>(b)));
         return true;
       });
 }
@@ -146,29 +142,27 @@ bool parse_raw(std::string_view s, std::string* bytes, std::string* error) {
   bytes->clear();
   error->clear();
   return split_escapes(
-      s, error,
-      [&](std::string_view piece) {
-        std::vector<textconv::Char> chars = textconv::decode(piece, error);
-        if (!error->empty()) return false;
-        for (const textconv::Char& c : chars) {
-          int b = -1;
-          if (c.ch >= U'0' && c.ch <= U'9')
-            b = 0x30 + static_cast<int>(c.ch - U'0');
-          else if (c.ch != U'\uFE73')
-            b = cp::from_unicode(c.ch);
-          if (b < 0) {
-            *error = "no display byte shows " + textconv::utf8(c.ch) + " (" + code_point_name(c.ch) +
-                     ")" + (c.ch == U'\uFE73' ? ": write the tails as \\x8E or \\x8F" : "");
-            return false;
-          }
-          bytes->push_back(static_cast<char>(b));
-        }
-        return true;
-      },
-      [&](int b) {
-        bytes->push_back(static_cast<char>(b < 0 ? '\\' : b));
-        return true;
-      }) &&
+             s, error,
+             [&](std::string_view piece) {
+               std::vector<textconv::Char> chars = textconv::decode(piece, error);
+               if (!error->empty()) return false;
+               for (const textconv::Char& c : chars) {
+                 int b = -1;
+                 if (c.ch >= U'0' && c.ch <= U'9') b = 0x30 + static_cast<int>(c.ch - U'0');
+                 else if (c.ch != U'\uFE73') b = cp::from_unicode(c.ch);
+                 if (b < 0) {
+                   *error = "no display byte shows " + textconv::utf8(c.ch) + " (" + code_point_name(c.ch) + ")" +
+                            (c.ch == U'\uFE73' ? ": write the tails as \\x8E or \\x8F" : "");
+                   return false;
+                 }
+                 bytes->push_back(static_cast<char>(b));
+               }
+               return true;
+             },
+             [&](int b) {
+               bytes->push_back(static_cast<char>(b < 0 ? '\\' : b));
+               return true;
+             }) &&
          check_no_zero(*bytes, error);
 }
 
@@ -214,12 +208,10 @@ std::string escape_text(std::string_view utf8) {
   }
   for (std::size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i].ch;
-    if (c == U'\\')
-      out += "\\\\";
+    if (c == U'\\') out += "\\\\";
     else if (key_digit[i] && c >= U'\u06F0' && c <= U'\u06F9')
       out += escaped_byte(static_cast<unsigned char>(cp::persian_digit_zero + (c - U'\u06F0')));
-    else
-      out += textconv::utf8(c);
+    else out += textconv::utf8(c);
   }
   return out;
 }

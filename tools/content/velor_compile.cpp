@@ -24,10 +24,11 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n"
-             "                     [--strict] [--check-texts TEXTS]...\n"
-             "       velor-compile --version\n",
-             stderr);
+  std::fputs(
+      "usage: velor-compile SRC_DIR [--title-texts TEXTS] -o VELOR.TXT [--sta-header OUT.h]\n"
+      "                     [--strict] [--check-texts TEXTS]...\n"
+      "       velor-compile --version\n",
+      stderr);
   return 1;
 }
 
@@ -41,20 +42,13 @@ int run(int argc, char** argv) {
       return 0;
     }
     const bool has_value = i + 1 < argc;
-    if (a == "-o" && has_value)
-      output = argv[++i];
-    else if (a == "--title-texts" && has_value)
-      options.title_texts = argv[++i];
-    else if (a == "--sta-header" && has_value)
-      header = argv[++i];
-    else if (a == "--check-texts" && has_value)
-      options.checks.program_texts.emplace_back(argv[++i]);
-    else if (a == "--strict")
-      options.checks.strict = true;
-    else if (!a.empty() && a[0] != '-' && options.src_dir.empty())
-      options.src_dir = argv[i];
-    else
-      return usage();
+    if (a == "-o" && has_value) output = argv[++i];
+    else if (a == "--title-texts" && has_value) options.title_texts = argv[++i];
+    else if (a == "--sta-header" && has_value) header = argv[++i];
+    else if (a == "--check-texts" && has_value) options.checks.program_texts.emplace_back(argv[++i]);
+    else if (a == "--strict") options.checks.strict = true;
+    else if (!a.empty() && a[0] != '-' && options.src_dir.empty()) options.src_dir = argv[i];
+    else return usage();
   }
   if (options.src_dir.empty() || output.empty()) return usage();
   struct stat st {};

@@ -18,9 +18,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: velor-print [--check] [--title-texts TEXTS] [-o DIR] VELOR.TXT\n"
-             "       velor-print --version\n",
-             stderr);
+  std::fputs(
+      "usage: velor-print [--check] [--title-texts TEXTS] [-o DIR] VELOR.TXT\n"
+      "       velor-print --version\n",
+      stderr);
   return 1;
 }
 
@@ -34,16 +35,11 @@ int run(int argc, char** argv) {
       return 0;
     }
     const bool has_value = i + 1 < argc;
-    if (a == "--check")
-      check = true;
-    else if (a == "-o" && has_value)
-      out_dir = argv[++i];
-    else if (a == "--title-texts" && has_value)
-      texts = argv[++i];
-    else if (!a.empty() && a[0] != '-' && input.empty())
-      input = argv[i];
-    else
-      return usage();
+    if (a == "--check") check = true;
+    else if (a == "-o" && has_value) out_dir = argv[++i];
+    else if (a == "--title-texts" && has_value) texts = argv[++i];
+    else if (!a.empty() && a[0] != '-' && input.empty()) input = argv[i];
+    else return usage();
   }
   if (input.empty()) return usage();
 
@@ -68,7 +64,8 @@ int run(int argc, char** argv) {
     for (const std::string& s : r.summary) std::printf("%s: %s\n", input.c_str(), s.c_str());
     for (const std::string& p : r.problems) std::printf("%s: %s\n", input.c_str(), p.c_str());
     std::printf("%s: %s\n", input.c_str(),
-                r.ok() ? "OK" : (std::to_string(r.problems.size()) + " problem" + (r.problems.size() == 1 ? "" : "s")).c_str());
+                r.ok() ? "OK"
+                       : (std::to_string(r.problems.size()) + " problem" + (r.problems.size() == 1 ? "" : "s")).c_str());
     status = r.ok() ? 0 : 1;
   }
   if (!out_dir.empty() || !check) {

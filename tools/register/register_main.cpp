@@ -88,7 +88,8 @@ const char usage_text[] =
     "The files are only read, never changed.\n";
 
 int usage_error(const std::string& message) {
-  std::cerr << "talo-register: " << message << "\n" << "Try talo-register --help.\n";
+  std::cerr << "talo-register: " << message << "\n"
+            << "Try talo-register --help.\n";
   return 2;
 }
 

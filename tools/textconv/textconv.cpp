@@ -44,8 +44,7 @@ bool is_any_digit(char32_t c) {
 }
 
 bool is_diacritic(char32_t c) {
-  return (c >= U'\u064B' && c <= U'\u065F') || c == U'\u0670' ||
-         (c >= U'\u06D6' && c <= U'\u06ED');
+  return (c >= U'\u064B' && c <= U'\u065F') || c == U'\u0670' || (c >= U'\u06D6' && c <= U'\u06ED');
 }
 
 std::string hex_code(char32_t c) {
@@ -87,13 +86,11 @@ Bidi analyse(const std::vector<FriBidiChar>& s) {
   fribidi_get_bidi_types(s.data(), n, types.data());
   fribidi_get_bracket_types(s.data(), n, types.data(), brackets.data());
   FriBidiParType dir = FRIBIDI_PAR_RTL;
-  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, r.levels.data()))
-    return r;
+  if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &dir, r.levels.data())) return r;
   fribidi_get_joining_types(s.data(), n, r.joining.data());
   fribidi_join_arabic(types.data(), n, r.levels.data(), r.joining.data());
   std::vector<FriBidiChar> scratch = s;
-  if (!fribidi_reorder_line(0, types.data(), n, 0, dir, r.levels.data(), scratch.data(),
-                            r.map.data()))
+  if (!fribidi_reorder_line(0, types.data(), n, 0, dir, r.levels.data(), scratch.data(), r.map.data()))
     for (FriBidiStrIndex i = 0; i < n; ++i) r.map[i] = i;
   return r;
 }
@@ -118,7 +115,9 @@ std::string key_name_fault(const std::vector<Char>& in) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (!key[i] || in[i].byte >= 0 || is_ascii_digit(in[i].ch)) continue;
     // The whole name around the digit, for the message.
-    auto in_name = [&](std::size_t k) { return is_latin_letter(in[k].ch) || is_any_digit(in[k].ch) || in[k].ch == U'+'; };
+    auto in_name = [&](std::size_t k) {
+      return is_latin_letter(in[k].ch) || is_any_digit(in[k].ch) || in[k].ch == U'+';
+    };
     std::size_t first = i;
     while (first > 0 && in_name(first - 1)) --first;
     std::string name;
@@ -234,12 +233,8 @@ std::string shape_visual(const std::vector<Char>& in, std::string* error) {
   for (std::size_t i = 0; i < n; ++i) {
     std::string& g = groups[i];
     switch (what[i]) {
-      case What::literal:
-        g = std::string(1, static_cast<char>(in[i].byte));
-        break;
-      case What::zero_width:
-        prev_joins = false;
-        continue;
+      case What::literal: g = std::string(1, static_cast<char>(in[i].byte)); break;
+      case What::zero_width: prev_joins = false; continue;
       case What::symbol: {
         char32_t c = s[i];
         if (rtl(bidi.levels[i])) {
@@ -258,8 +253,7 @@ std::string shape_visual(const std::vector<Char>& in, std::string* error) {
           g = std::string(1, static_cast<char>(lam_alef));
           break;
         }
-        const bool joins_next =
-            f.init != 0 && (bidi.joining[i] & FRIBIDI_JOINS_FOLLOWING_MASK(bidi.levels[i])) != 0;
+        const bool joins_next = f.init != 0 && (bidi.joining[i] & FRIBIDI_JOINS_FOLLOWING_MASK(bidi.levels[i])) != 0;
         if (joins_next) {
           g = std::string(1, static_cast<char>(prev_joins ? f.medial : f.init));
         } else {
@@ -278,10 +272,8 @@ std::string shape_visual(const std::vector<Char>& in, std::string* error) {
   std::string out;
   for (std::size_t v = 0; v < n; ++v) {
     const auto i = static_cast<std::size_t>(bidi.map[v]);
-    if (rtl(bidi.levels[i]))
-      out.append(groups[i].rbegin(), groups[i].rend());
-    else
-      out += groups[i];
+    if (rtl(bidi.levels[i])) out.append(groups[i].rbegin(), groups[i].rend());
+    else out += groups[i];
   }
   return out;
 }

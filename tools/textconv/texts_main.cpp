@@ -71,11 +71,10 @@ std::vector<textconv::Char> parse_quoted(const std::string& line, std::size_t& p
     if (e == '"' || e == '\\') {
       plain += e;
       pos += 2;
-    } else if (e == 'x' && pos + 3 < line.size() && hex_digit(line[pos + 2]) >= 0 &&
-               hex_digit(line[pos + 3]) >= 0) {
+    } else if (e == 'x' && pos + 3 < line.size() && hex_digit(line[pos + 2]) >= 0 && hex_digit(line[pos + 3]) >= 0) {
       if (!flush()) return {};
-      out.push_back(textconv::literal(
-          static_cast<unsigned char>(hex_digit(line[pos + 2]) * 16 + hex_digit(line[pos + 3]))));
+      out.push_back(
+          textconv::literal(static_cast<unsigned char>(hex_digit(line[pos + 2]) * 16 + hex_digit(line[pos + 3]))));
       pos += 4;
     } else {
       *error = "unknown escape \\" + std::string(1, e) + " (use \\\" \\\\ or \\xNN with two hex digits)";
@@ -186,12 +185,9 @@ int main(int argc, char** argv) {
   std::string input, output;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "-o" && i + 1 < argc)
-      output = argv[++i];
-    else if (input.empty() && !a.empty() && a[0] != '-')
-      input = a;
-    else
-      input.clear(), output.clear(), i = argc;
+    if (a == "-o" && i + 1 < argc) output = argv[++i];
+    else if (input.empty() && !a.empty() && a[0] != '-') input = a;
+    else input.clear(), output.clear(), i = argc;
   }
   if (input.empty() || output.empty()) {
     std::cerr << "usage: talo-texts INPUT.txt -o OUTPUT.h\n";
