@@ -207,7 +207,7 @@ int transfer(Store& store, const std::string& export_file, const std::string& im
 
 int main(int argc, char** argv) {
   unsigned long port = default_port;
-  std::string listen, data_dir = default_data_dir(), content_path, name, web_dir, report_dir, store_spec, export_file,
+  std::string listen, data_dir = default_data_dir(), content_path, name, web_dir, report_dir, store_address, export_file,
                       import_file, class_name;
   bool set_pw = false;
   for (int k = 1; k < argc; ++k) {
@@ -233,15 +233,15 @@ int main(int argc, char** argv) {
       if (v.empty() || *end || port > 65535) return usage_error("--port takes a number from 0 to 65535");
     } else if (value("--listen", &listen) || value("--data", &data_dir) || value("--content", &content_path) ||
                value("--name", &name) || value("--web", &web_dir) || value("--report", &report_dir) ||
-               value("--store", &store_spec) || value("--export", &export_file) || value("--import", &import_file) ||
+               value("--store", &store_address) || value("--export", &export_file) || value("--import", &import_file) ||
                value("--class", &class_name)) {
       if (arg.back() == '=') return usage_error(arg + " needs a value");
     } else {
       return usage_error("unknown option " + arg);
     }
   }
-  if (!store_spec.empty()) {
-    const std::string problem = check_store_spec(store_spec);
+  if (!store_address.empty()) {
+    const std::string problem = check_store_address(store_address);
     if (!problem.empty()) return usage_error("--store: " + problem);
   }
   if (!export_file.empty() && !import_file.empty()) return usage_error("--export and --import: one at a time");
@@ -255,13 +255,13 @@ int main(int argc, char** argv) {
       std::vector<std::string> problems;
       const ClassConf conf = read_class_conf(text, conf_path, problems);
       for (const std::string& p : problems) std::cerr << "talo-class: " << p << "\n";
-      if (conf.store && store_spec.empty()) {
-        const std::string problem = check_store_spec(*conf.store);
+      if (conf.store && store_address.empty()) {
+        const std::string problem = check_store_address(*conf.store);
         if (!problem.empty()) {
           std::cerr << "talo-class: " << conf_path << ": store: " << problem << "\n";
           return 1;
         }
-        store_spec = *conf.store;
+        store_address = *conf.store;
       }
       if (conf.name && name.empty()) name = *conf.name;
     }
@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    std::unique_ptr<Store> opened = open_store(store_spec, data_dir);
+    std::unique_ptr<Store> opened = open_store(store_address, data_dir);
     Store& store = *opened;
     if (const int from = store.migrated_from())
       std::cerr << "talo-class: migrated the store from schema " << from << " to " << store_schema_version << "\n";

@@ -66,22 +66,23 @@ ClassConf read_class_conf(const std::string& text, const std::string& name, std:
   return conf;
 }
 
-std::string check_store_spec(const std::string& spec) {
-  if (spec.empty()) return {};
-  if (spec.rfind(sqlite_prefix, 0) == 0)
-    return spec.size() > std::string(sqlite_prefix).size() ? "" : "sqlite: needs the database file's path";
-  if (is_pg_address(spec)) {
+std::string check_store_address(const std::string& address) {
+  if (address.empty()) return {};
+  if (address.rfind(sqlite_prefix, 0) == 0)
+    return address.size() > std::string(sqlite_prefix).size() ? "" : "sqlite: needs the database file's path";
+  if (is_pg_address(address)) {
     std::string shown;
-    return check_pg_address(spec, &shown);
+    return check_pg_address(address, &shown);
   }
-  return "not a store: " + spec + " (sqlite:PATH or postgresql://USER@HOST:PORT/DB)";
+  return "not a store: " + address + " (sqlite:PATH or postgresql://USER@HOST:PORT/DB)";
 }
 
-std::unique_ptr<Store> open_store(const std::string& spec, const std::string& data_dir) {
-  const std::string problem = check_store_spec(spec);
+std::unique_ptr<Store> open_store(const std::string& address, const std::string& data_dir) {
+  const std::string problem = check_store_address(address);
   if (!problem.empty()) throw StoreError(problem);
-  if (is_pg_address(spec)) return std::make_unique<PgStore>(spec);
-  const std::string path = spec.empty() ? data_dir + "/classes.sqlite" : spec.substr(std::string(sqlite_prefix).size());
+  if (is_pg_address(address)) return std::make_unique<PgStore>(address);
+  const std::string path =
+      address.empty() ? data_dir + "/classes.sqlite" : address.substr(std::string(sqlite_prefix).size());
   return std::make_unique<SqliteStore>(path);
 }
 

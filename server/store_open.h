@@ -27,10 +27,10 @@ ClassConf read_class_conf(const std::string& text, const std::string& name, std:
 
 // "" when the store's name can be used, else why not.  An address with a
 // password is refused: the password belongs in ~/.pgpass.
-std::string check_store_spec(const std::string& spec);
+std::string check_store_address(const std::string& address);
 
-// Opens the store `spec` names ("" for the default in data_dir).  Throws
+// Opens the store `address` names ("" for the default in data_dir).  Throws
 // StoreError.
-std::unique_ptr<Store> open_store(const std::string& spec, const std::string& data_dir);
+std::unique_ptr<Store> open_store(const std::string& address, const std::string& data_dir);
 
 }  // namespace classsrv
