@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "formats/readable.h"
 #include "formats/record.h"
 #include "platform/runtime.h"
 
@@ -136,7 +137,7 @@ int connect_to(const ServerAddress& server, Clock::time_point deadline, std::str
 
 bool parse_server_url(const std::string& url, ServerAddress& out, std::string& error) {
   const std::string scheme = "http://";
-  error = "the class server must be given as http://HOST:PORT, not \"" + url + "\"";
+  error = "the class server must be given as http://HOST:PORT, not \"" + formats::echoed(url) + "\"";
   if (url.compare(0, scheme.size(), scheme) != 0) return false;
   std::string rest = url.substr(scheme.size());
   while (!rest.empty() && rest.back() == '/') rest.pop_back();
