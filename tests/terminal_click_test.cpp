@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/trace_lines.h"
 #include "tests/click_plan.h"
 #include "tests/scenario_quiz_fixture.h"
 
@@ -24,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> untimed_lines(const std::string& trace) {
-  static const std::regex time_field("\"t\":[0-9]+,?");
-  std::vector<std::string> lines;
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) lines.push_back(std::regex_replace(line, time_field, ""));
-  return lines;
-}
+using tests::untimed_lines;
 
 int key_lines(const std::string& trace) {
   int n = 0;

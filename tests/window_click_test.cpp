@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/trace_lines.h"
 #include "platform/platform.h"
 #include "platform/runner.h"
 #include "platform/window.h"
@@ -24,13 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> untimed_lines(const std::string& trace) {
-  static const std::regex time_field("\"t\":[0-9]+,?");
-  std::vector<std::string> lines;
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) lines.push_back(std::regex_replace(line, time_field, ""));
-  return lines;
-}
+using tests::untimed_lines;
 
 int run_in(const fs::path& cwd, std::vector<std::string> args) {
   const fs::path old_cwd = fs::current_path();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/trace_lines.h"
 #include "platform/platform.h"
 #include "platform/runner.h"
 #include "tests/scenario.h"
@@ -26,14 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The trace's lines without their times: a window's clock is the real one.
-std::vector<std::string> untimed_lines(const std::string& trace) {
-  static const std::regex time_field("\"t\":[0-9]+,?");
-  std::vector<std::string> lines;
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) lines.push_back(std::regex_replace(line, time_field, ""));
-  return lines;
-}
+using tests::untimed_lines;
 
 #ifdef TALO_WITH_WINDOW
 
